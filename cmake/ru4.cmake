@@ -1,0 +1,26 @@
+# Helpers shared by every folder of the build.
+
+# ru4_library(NAME SOURCES... [DEPENDS libs...])
+# One static library per subsystem folder; its headers are included as "folder/file.h" from src/.
+function(ru4_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# ru4_test(NAME SOURCES... [DEPENDS libs...])
+# A GoogleTest executable with a QApplication on the offscreen platform; every test case
+# becomes a CTest test so that ctest -j runs them in parallel.
+function(ru4_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ru4_test_support ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE RU4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             RU4_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

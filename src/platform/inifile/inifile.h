@@ -1,0 +1,69 @@
+#pragma once
+// Settings and language files: INI text with private-profile semantics.
+//
+// - Sections and keys are found without regard to letter case.
+// - A missing file, section or key gives the caller's default; a key that is present gives its
+//   value as it stands, even when empty.
+// - Every write reaches the disk at once; lines and sections it does not touch are kept byte
+//   for byte. The file and the section are created by the first write.
+// - Values are Windows-1250 bytes on disk and QString in the program.
+// - Anything that is not "[section]" or "key=value" (binary junk, lines without '=') is kept
+//   on write and ignored on read.
+// - Write failures (a read-only folder) are reported by the return value only.
+//
+// Reads parse the file once and keep it until the file on disk changes.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ru4 {
+
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    const QString &path() const { return path_; }
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // True for any number other than 0; a value that is not a number gives the default.
+    bool readBool(const QString &section, const QString &key, bool def) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    bool sectionExists(const QString &section) const;
+    QStringList readSection(const QString &section) const;  // the keys, in file order
+
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);  // "1" / "0"
+    bool deleteKey(const QString &section, const QString &key);
+    bool eraseSection(const QString &section);
+
+private:
+    struct Line {
+        QByteArray raw;      // the line as on disk, without its line end
+        QByteArray section;  // lower-case name when this line opens a section
+        QByteArray key;      // lower-case key when this is a key line
+        qsizetype valueStart = -1;
+    };
+    struct Parsed {
+        QList<Line> lines;
+        bool crlf = true;
+    };
+
+    const Parsed &parsed() const;
+    bool store(const Parsed &p);
+    // Index of the key line in the section, or -1; sectionLine gets the header's index or -1,
+    // sectionEnd the index after the section's last key line.
+    qsizetype find(const Parsed &p, const QByteArray &section, const QByteArray &key, qsizetype *sectionLine,
+                   qsizetype *sectionEnd) const;
+
+    QString path_;
+    mutable Parsed cache_;
+    mutable QDateTime cachedTime_;
+    mutable qint64 cachedSize_ = -2;
+};
+
+}  // namespace ru4

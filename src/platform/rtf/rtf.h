@@ -1,0 +1,27 @@
+#pragma once
+// The editor's rich-text stream format: RTF in and out of a QTextDocument.
+
+#include <QByteArray>
+
+class QTextCursor;
+class QTextDocument;
+
+namespace ru4::rtf {
+
+// True when data starts (after optional white space) with "{\rtf".
+bool isRtf(const QByteArray &data);
+
+// Replaces the whole document with data. Data that is not RTF is taken as plain text in the
+// ANSI code page. Never throws on malformed input: what can be read is kept.
+void load(QTextDocument *document, const QByteArray &data);
+
+// Inserts data at the cursor, replacing its selection (a load in selection mode, a paste).
+void insert(QTextCursor &cursor, const QByteArray &data);
+
+// The whole document as RTF.
+QByteArray save(const QTextDocument *document);
+
+// The cursor's selection as RTF (an empty selection gives an empty RTF document).
+QByteArray saveSelection(const QTextCursor &cursor);
+
+}  // namespace ru4::rtf

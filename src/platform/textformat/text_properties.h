@@ -1,0 +1,51 @@
+#pragma once
+// Properties that the editor's documents carry beyond what QTextDocument draws by itself,
+// shared by the RTF reader and writer, the editor layer and the formatting commands.
+//
+// Lengths: the document lays out at 96 logical dots per inch, so one point (1/72 inch) is
+// 4/3 of a document unit. Paragraph attributes are exchanged in points; QTextBlockFormat
+// margins and indents hold document units.
+
+#include <QList>
+#include <QTextBlockFormat>
+
+namespace ru4::text {
+
+inline constexpr double kUnitsPerPoint = 96.0 / 72.0;
+inline double pointsToUnits(double pt) { return pt * kUnitsPerPoint; }
+inline double unitsToPoints(double units) { return units / kUnitsPerPoint; }
+inline constexpr int kTwipsPerPoint = 20;
+
+enum class TabAlignment { Left = 0, Center = 1, Right = 2, Decimal = 3, Bar = 4 };
+enum class TabLeader { None = 0, Dots = 1, Hyphens = 2, Underline = 3, ThickLine = 4, Equals = 5 };
+
+struct TabStop {
+    double position = 0;  // points from the left edge of the text
+    TabAlignment alignment = TabAlignment::Left;
+    TabLeader leader = TabLeader::None;
+    friend bool operator==(const TabStop &, const TabStop &) = default;
+};
+
+inline constexpr int kMaxTabStops = 32;
+
+// Reads the stored tab stops of a paragraph (sorted by position). Paragraphs that only have
+// Qt's own tab positions (pasted HTML, say) get those as left, centre or right stops.
+QList<TabStop> tabStops(const QTextBlockFormat &format);
+
+// Stores the tab stops (sorted, at most kMaxTabStops kept) and mirrors them into Qt's tab
+// positions so the layout honours them; bar stops are kept but not laid out.
+void setTabStops(QTextBlockFormat &format, QList<TabStop> stops);
+
+// Paragraph numbering as the editor knows it.
+enum class Numbering { None = 0, Bullet = 1, Arabic = 2, LowerLetter = 3, UpperLetter = 4, LowerRoman = 5, UpperRoman = 6 };
+
+// Custom property ids in QTextFormat's user range; every layer uses these names.
+enum Property {
+    TabStopsProperty = QTextFormat::UserProperty + 1,  // QString, see text_properties.cpp
+    LineSpacingRuleProperty,                           // int, the RTF \slmult/\sl rule as stored
+    LineSpacingValueProperty,                          // int, twips as stored in RTF \sl
+    PictureSourceProperty,                             // QByteArray, original picture bytes
+    PictureKindProperty,                               // QString: "png", "jpeg", "wmf", "emf", "dib"
+};
+
+}  // namespace ru4::text
