@@ -1,0 +1,112 @@
+#include "platform/richedit/paragraph_attributes.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <cmath>
+
+namespace ru4 {
+namespace {
+
+int toPoints(double units) { return static_cast<int>(std::lround(text::unitsToPoints(units))); }
+
+text::Numbering numberingOf(const QTextList *list) {
+    if (!list)
+        return text::Numbering::None;
+    switch (list->format().style()) {
+    case QTextListFormat::ListDecimal: return text::Numbering::Arabic;
+    case QTextListFormat::ListLowerAlpha: return text::Numbering::LowerLetter;
+    case QTextListFormat::ListUpperAlpha: return text::Numbering::UpperLetter;
+    case QTextListFormat::ListLowerRoman: return text::Numbering::LowerRoman;
+    case QTextListFormat::ListUpperRoman: return text::Numbering::UpperRoman;
+    default: return text::Numbering::Bullet;
+    }
+}
+
+QTextListFormat::Style styleOf(text::Numbering n) {
+    switch (n) {
+    case text::Numbering::Arabic: return QTextListFormat::ListDecimal;
+    case text::Numbering::LowerLetter: return QTextListFormat::ListLowerAlpha;
+    case text::Numbering::UpperLetter: return QTextListFormat::ListUpperAlpha;
+    case text::Numbering::LowerRoman: return QTextListFormat::ListLowerRoman;
+    case text::Numbering::UpperRoman: return QTextListFormat::ListUpperRoman;
+    default: return QTextListFormat::ListDisc;
+    }
+}
+
+}  // namespace
+
+ParagraphAttributes paragraphAttributes(const QTextCursor &cursor) {
+    const QTextBlockFormat f = cursor.blockFormat();
+    ParagraphAttributes a;
+    switch (f.alignment() & Qt::AlignHorizontal_Mask) {
+    case Qt::AlignRight: a.alignment = ParaAlignment::Right; break;
+    case Qt::AlignHCenter: a.alignment = ParaAlignment::Center; break;
+    case Qt::AlignJustify: a.alignment = ParaAlignment::Justify; break;
+    default: a.alignment = ParaAlignment::Left; break;
+    }
+    // Qt: left margin for every line, text indent added to the first line.
+    // Editor: first line absolute, the others relative to the first.
+    const double left = f.leftMargin();
+    const double indent = f.textIndent();
+    a.firstIndent = toPoints(left + indent);
+    a.leftIndent = toPoints(left) - a.firstIndent;
+    a.rightIndent = toPoints(f.rightMargin());
+    a.numbering = numberingOf(cursor.currentList());
+    a.spaceBefore = toPoints(f.topMargin());
+    a.spaceAfter = toPoints(f.bottomMargin());
+    a.lineSpacingRule = f.intProperty(text::LineSpacingRuleProperty);
+    a.lineSpacing = f.intProperty(text::LineSpacingValueProperty) / text::kTwipsPerPoint;
+    a.tabs = text::tabStops(f);
+    return a;
+}
+
+void setParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &a) {
+    cursor.beginEditBlock();
+    QTextBlockFormat f = cursor.blockFormat();
+    switch (a.alignment) {
+    case ParaAlignment::Left: f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+    case ParaAlignment::Right: f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case ParaAlignment::Center: f.setAlignment(Qt::AlignHCenter); break;
+    case ParaAlignment::Justify: f.setAlignment(Qt::AlignJustify); break;
+    }
+    const int otherLines = a.firstIndent + a.leftIndent;
+    f.setLeftMargin(text::pointsToUnits(otherLines));
+    f.setTextIndent(text::pointsToUnits(a.firstIndent - otherLines));
+    f.setRightMargin(text::pointsToUnits(a.rightIndent));
+    f.setTopMargin(text::pointsToUnits(a.spaceBefore));
+    f.setBottomMargin(text::pointsToUnits(a.spaceAfter));
+    f.setProperty(text::LineSpacingRuleProperty, a.lineSpacingRule);
+    f.setProperty(text::LineSpacingValueProperty, a.lineSpacing * text::kTwipsPerPoint);
+    if (a.lineSpacing > 0)
+        f.setLineHeight(text::pointsToUnits(a.lineSpacing), QTextBlockFormat::MinimumHeight);
+    else
+        f.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    text::setTabStops(f, a.tabs);
+    cursor.setBlockFormat(f);
+
+    const text::Numbering current = numberingOf(cursor.currentList());
+    if (a.numbering != current) {
+        if (a.numbering == text::Numbering::None) {
+            const QTextBlock end = cursor.document()->findBlock(cursor.selectionEnd());
+            for (QTextBlock b = cursor.document()->findBlock(cursor.selectionStart()); b.isValid(); b = b.next()) {
+                if (QTextList *list = b.textList())
+                    list->remove(b);
+                QTextCursor c(b);
+                QTextBlockFormat bf = b.blockFormat();
+                bf.setIndent(0);
+                c.setBlockFormat(bf);
+                if (b == end)
+                    break;
+            }
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(styleOf(a.numbering));
+            lf.setIndent(0);
+            cursor.createList(lf);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+}  // namespace ru4

@@ -1,0 +1,401 @@
+#include "platform/richedit/rich_edit.h"
+
+#include "platform/codepage/codepage.h"
+#include "platform/error/error.h"
+#include "platform/richedit/link_highlighter.h"
+#include "platform/richedit/text_counts.h"
+#include "platform/rtf/rtf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QScrollBar>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+namespace ru4 {
+
+namespace {
+
+constexpr char16_t kBeginFrame = 0xFDD0;
+constexpr char16_t kEndFrame = 0xFDD1;
+
+QString normalizeBreaks(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+const char *const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
+
+}  // namespace
+
+QString toWholeText(QString raw) {
+    QString out;
+    out.reserve(raw.size() + raw.size() / 16);
+    for (const QChar c : raw) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case kBeginFrame:
+        case kEndFrame:
+        case u'\n': out += QLatin1String("\r\n"); break;
+        case QChar::LineSeparator: out += QChar(0x0B); break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
+    setAcceptRichText(true);
+    setTabChangesFocus(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setFrameShape(QFrame::StyledPanel);
+    setLineWidth(0);
+    setLayoutDirection(Qt::LeftToRight);
+    document()->setUndoRedoEnabled(true);
+    counts_ = new TextCounts(document());
+    links_ = new LinkHighlighter(document());
+    viewport()->setMouseTracking(true);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichEdit::emitSelectionChange);
+    connect(this, &QTextEdit::selectionChanged, this, &RichEdit::emitSelectionChange);
+    connect(this, &QTextEdit::textChanged, this, &RichEdit::change);
+}
+
+RichEdit::~RichEdit() = default;
+
+void RichEdit::emitSelectionChange() {
+    const QTextCursor c = textCursor();
+    // One caret move may report both a position and a selection change; run the refresh once.
+    const int pos = c.position();
+    const int anchor = c.anchor();
+    const int revision = document()->revision();
+    if (pos == lastPosition_ && anchor == lastAnchor_ && revision == lastRevision_)
+        return;
+    lastPosition_ = pos;
+    lastAnchor_ = anchor;
+    lastRevision_ = revision;
+    emit selectionChange();
+}
+
+// --- streams ------------------------------------------------------------------------
+
+void RichEdit::setStreamFormatBack() { streamFormat_ = StreamFormat::RichText; }
+
+void RichEdit::loadFromFile(const QString &path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path),
+                             QFileInfo(path).isDir() ? QStringLiteral("It is a folder.") : file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    loadFromStream(data);
+}
+
+void RichEdit::loadFromStream(const QByteArray &data) {
+    const bool plain = streamFormat_ == StreamFormat::PlainText;
+    if (selectionMode_) {
+        QTextCursor c = textCursor();
+        c.beginEditBlock();
+        if (plain)
+            c.insertText(normalizeBreaks(codepage::fromAnsi(data)));
+        else
+            rtf::insert(c, data);
+        c.endEditBlock();
+        setTextCursor(c);
+    } else {
+        if (plain) {
+            document()->setPlainText(normalizeBreaks(codepage::fromAnsi(data)));
+        } else {
+            rtf::load(document(), data);
+        }
+        document()->clearUndoRedoStacks();
+        document()->setModified(false);
+        QTextCursor c(document());
+        c.movePosition(QTextCursor::Start);
+        setTextCursor(c);
+    }
+    if (plain)
+        setStreamFormatBack();
+}
+
+QByteArray RichEdit::plainBytes(const QString &text) const { return codepage::toAnsi(text); }
+
+QByteArray RichEdit::saveToStream() {
+    QByteArray out;
+    if (streamFormat_ == StreamFormat::PlainText) {
+        out = plainBytes(selectionMode_ ? selText() : wholeText());
+        setStreamFormatBack();
+    } else {
+        out = selectionMode_ ? rtf::saveSelection(textCursor()) : rtf::save(document());
+    }
+    return out;
+}
+
+void RichEdit::saveToFile(const QString &path) {
+    const QByteArray data = saveToStream();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    file.write(data);
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+}
+
+// --- line list ------------------------------------------------------------------------
+
+bool RichEdit::wordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
+
+// Display lines exist only while the editor is shown and wraps; otherwise a line is a paragraph.
+bool RichEdit::displayLines() const { return wordWrap() && isVisible(); }
+
+void RichEdit::setWordWrap(bool on) { setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap); }
+
+int RichEdit::lineCount() const {
+    const QTextDocument *doc = document();
+    const bool lastEmpty = doc->lastBlock().length() <= 1;
+    if (!displayLines())
+        return doc->blockCount() - (lastEmpty ? 1 : 0);
+    doc->documentLayout()->documentSize();  // lays out every paragraph not laid out yet
+    int lines = 0;
+    const QTextBlock last = doc->lastBlock();
+    lines = last.firstLineNumber() + qMax(1, last.lineCount());
+    return lines - (lastEmpty ? 1 : 0);
+}
+
+QTextCursor RichEdit::lineCursor(int index) const {
+    const QTextDocument *doc = document();
+    QTextCursor c(const_cast<QTextDocument *>(doc));
+    if (index < 0)
+        return QTextCursor();
+    if (!displayLines()) {
+        const QTextBlock b = doc->findBlockByNumber(index);
+        if (!b.isValid())
+            return QTextCursor();
+        c.setPosition(b.position());
+        c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+        return c;
+    }
+    doc->documentLayout()->documentSize();
+    const QTextBlock b = doc->findBlockByLineNumber(index);
+    if (!b.isValid() || !b.layout())
+        return QTextCursor();
+    const int inBlock = index - b.firstLineNumber();
+    if (b.layout()->lineCount() == 0) {
+        c.setPosition(b.position());
+        return c;
+    }
+    const QTextLine line = b.layout()->lineAt(qBound(0, inBlock, b.layout()->lineCount() - 1));
+    c.setPosition(b.position() + line.textStart());
+    c.setPosition(b.position() + line.textStart() + line.textLength(), QTextCursor::KeepAnchor);
+    return c;
+}
+
+QString RichEdit::line(int index) const {
+    const QTextCursor c = lineCursor(index);
+    if (c.isNull())
+        return {};
+    QString t = c.selectedText();
+    // A wrapped line ends with the blank the wrap broke at; so does the control's line.
+    t.replace(QChar::LineSeparator, QChar(0x0B));
+    return t;
+}
+
+void RichEdit::setLine(int index, const QString &text) {
+    QTextCursor c = lineCursor(index);
+    if (c.isNull())
+        return;
+    c.insertText(normalizeBreaks(text));
+}
+
+void RichEdit::addLine(const QString &text) {
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    const bool endsWithEmptyParagraph = document()->lastBlock().length() <= 1;
+    c.beginEditBlock();
+    if (endsWithEmptyParagraph) {
+        c.insertText(normalizeBreaks(text));
+        c.insertBlock();
+    } else {
+        c.insertBlock();
+        c.insertText(normalizeBreaks(text));
+    }
+    c.endEditBlock();
+}
+
+// --- whole text, selection, caret -----------------------------------------------------
+
+QString RichEdit::wholeText() const { return toWholeText(document()->toRawText()); }
+
+qint64 RichEdit::textLength() const {
+    // Every paragraph break counts two characters here.
+    return counts_->characters() + (document()->blockCount() - 1);
+}
+
+int RichEdit::selStart() const { return textCursor().selectionStart(); }
+
+int RichEdit::selLength() const {
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void RichEdit::setSelStart(int pos) {
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, pos, document()->characterCount() - 1));
+    setTextCursor(c);
+}
+
+void RichEdit::setSelLength(int length) {
+    QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    c.setPosition(start);
+    c.setPosition(qBound(0, start + length, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+QString RichEdit::selText() const { return toWholeText(textCursor().selectedText()); }
+
+void RichEdit::replaceSelection(const QString &text) {
+    QTextCursor c = textCursor();
+    c.insertText(normalizeBreaks(text));
+    setTextCursor(c);
+}
+
+int RichEdit::caretLine() const {
+    const QTextCursor c = textCursor();
+    const QTextBlock b = c.block();
+    if (!displayLines() || !b.layout())
+        return b.blockNumber();
+    document()->documentLayout()->blockBoundingRect(b);  // lays out up to this paragraph
+    const QTextLine line = b.layout()->lineForTextPosition(c.positionInBlock());
+    return b.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
+}
+
+int RichEdit::caretColumn() const {
+    const QTextCursor c = textCursor();
+    const QTextBlock b = c.block();
+    if (!displayLines() || !b.layout())
+        return c.positionInBlock();
+    document()->documentLayout()->blockBoundingRect(b);
+    const QTextLine line = b.layout()->lineForTextPosition(c.positionInBlock());
+    return c.positionInBlock() - (line.isValid() ? line.textStart() : 0);
+}
+
+void RichEdit::selectAllText() { selectAll(); }
+
+void RichEdit::deleteSelection() {
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        c.removeSelectedText();
+        setTextCursor(c);
+    }
+}
+
+void RichEdit::clearAll() {
+    // Clearing is one undoable edit, as in the control.
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    c.setBlockFormat(QTextBlockFormat());
+    setTextCursor(c);
+}
+
+// --- undo and modified -----------------------------------------------------------------
+
+bool RichEdit::canUndo() const { return document()->isUndoAvailable(); }
+bool RichEdit::canRedo() const { return document()->isRedoAvailable(); }
+bool RichEdit::isModified() const { return document()->isModified(); }
+void RichEdit::setModified(bool modified) { document()->setModified(modified); }
+
+// --- paragraph attributes --------------------------------------------------------------
+
+ParagraphAttributes RichEdit::paragraph() const { return paragraphAttributes(textCursor()); }
+
+void RichEdit::setParagraph(const ParagraphAttributes &attributes) {
+    setParagraphAttributes(textCursor(), attributes);
+}
+
+bool RichEdit::canFocus() const { return isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus; }
+
+qint64 RichEdit::characterCount() const { return counts_->characters(); }
+qint64 RichEdit::wordCount() const { return counts_->words(); }
+
+// --- clipboard ---------------------------------------------------------------------------
+
+QMimeData *RichEdit::createMimeDataFromSelection() const {
+    const QTextCursor c = textCursor();
+    auto *mime = new QMimeData;
+    const QByteArray rtf = rtf::saveSelection(c);
+    for (const char *type : kRtfMimeTypes)
+        mime->setData(QString::fromLatin1(type), rtf);
+    const QTextDocumentFragment fragment = c.selection();
+    mime->setHtml(fragment.toHtml());
+    mime->setText(fragment.toPlainText());
+    return mime;
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const {
+    for (const char *type : kRtfMimeTypes)
+        if (source->hasFormat(QString::fromLatin1(type)))
+            return true;
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source) {
+    if (isReadOnly() || !source)
+        return;
+    for (const char *type : kRtfMimeTypes) {
+        if (source->hasFormat(QString::fromLatin1(type))) {
+            QTextCursor c = textCursor();
+            c.beginEditBlock();
+            rtf::insert(c, source->data(QString::fromLatin1(type)));
+            c.endEditBlock();
+            setTextCursor(c);
+            ensureCursorVisible();
+            return;
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+// --- links ---------------------------------------------------------------------------
+
+QString RichEdit::linkAtPoint(const QPoint &viewportPos) const {
+    const QString anchor = anchorAt(viewportPos);
+    if (!anchor.isEmpty())
+        return anchor;
+    const int pos = document()->documentLayout()->hitTest(
+        viewportPos + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), Qt::ExactHit);
+    if (pos < 0)
+        return {};
+    return LinkHighlighter::linkAt(document(), pos);
+}
+
+void RichEdit::mousePressEvent(QMouseEvent *event) {
+    pressedLink_ = linkAtPoint(event->position().toPoint());
+    QTextEdit::mousePressEvent(event);
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent *event) {
+    QTextEdit::mouseReleaseEvent(event);
+    const QString link = linkAtPoint(event->position().toPoint());
+    if (!link.isEmpty() && link == pressedLink_)
+        emit linkClicked(link, event->button());
+    pressedLink_.clear();
+}
+
+void RichEdit::mouseMoveEvent(QMouseEvent *event) {
+    QTextEdit::mouseMoveEvent(event);
+    if (event->buttons() == Qt::NoButton)
+        viewport()->setCursor(linkAtPoint(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
+                                                                                  : Qt::PointingHandCursor);
+}
+
+}  // namespace ru4

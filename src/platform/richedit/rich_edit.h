@@ -1,0 +1,121 @@
+#pragma once
+// The editor of every document tab: a QTextEdit offering the operations the program needs of
+// its rich edit control, in the control's own vocabulary (stream format and mode, line list,
+// selection start and length, caret line and column).
+//
+// Positions count one character per paragraph break; the whole text and its length use CR LF
+// between paragraphs, so a break counts two there. The line list counts display lines while
+// the editor wraps and paragraphs when it does not; an empty last line is not counted.
+
+#include "platform/richedit/paragraph_attributes.h"
+
+#include <QTextEdit>
+
+namespace ru4 {
+
+class TextCounts;
+class LinkHighlighter;
+
+enum class StreamFormat { RichText, PlainText };
+
+class RichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit RichEdit(QWidget *parent = nullptr);
+    ~RichEdit() override;
+
+    // --- stream format and mode -------------------------------------------------------
+    StreamFormat streamFormat() const { return streamFormat_; }
+    void setStreamFormat(StreamFormat format) { streamFormat_ = format; }
+    bool selectionStreamMode() const { return selectionMode_; }
+    void setSelectionStreamMode(bool on) { selectionMode_ = on; }
+
+    // Load and save in the current stream format and mode. A plain-text load or save sets
+    // the stream format back to rich text afterwards. Failures throw ru4::Error.
+    void loadFromFile(const QString &path);
+    void loadFromStream(const QByteArray &data);
+    void saveToFile(const QString &path);
+    QByteArray saveToStream();
+
+    // --- line list --------------------------------------------------------------------
+    int lineCount() const;
+    QString line(int index) const;
+    void setLine(int index, const QString &text);
+    void addLine(const QString &text);
+
+    // --- whole text, selection, caret -------------------------------------------------
+    QString wholeText() const;   // paragraphs separated by CR LF
+    qint64 textLength() const;   // length of wholeText()
+    int selStart() const;
+    int selLength() const;
+    void setSelStart(int pos);   // collapses the selection to pos
+    void setSelLength(int length);
+    QString selText() const;     // CR LF between paragraphs
+    void replaceSelection(const QString &text);
+    int caretLine() const;
+    int caretColumn() const;
+    bool isEmptyText() const { return lineCount() == 0; }
+
+    void selectAllText();
+    void deleteSelection();
+    void clearAll();
+
+    // --- undo and modified ------------------------------------------------------------
+    bool canUndo() const;
+    bool canRedo() const;
+    bool isModified() const;
+    void setModified(bool modified);
+
+    // --- paragraph attributes (points) ------------------------------------------------
+    ParagraphAttributes paragraph() const;
+    void setParagraph(const ParagraphAttributes &attributes);
+
+    // --- wrapping ---------------------------------------------------------------------
+    bool wordWrap() const;
+    void setWordWrap(bool on);
+
+    // --- focus --------------------------------------------------------------------
+    bool canFocus() const;
+
+    // --- counts for the status bar, kept up to date as the text changes ---------------
+    qint64 characterCount() const;  // whole text with each paragraph break as one character
+    qint64 wordCount() const;
+
+    // The detected or stored link at a viewport point, or an empty string.
+    QString linkAtPoint(const QPoint &viewportPos) const;
+
+signals:
+    void selectionChange();  // after every caret move or selection change
+    void change();           // after every change of the text
+    void linkClicked(const QString &link, Qt::MouseButton button);
+    void conversionProgress(int percent);
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void emitSelectionChange();
+    bool displayLines() const;
+    QTextCursor lineCursor(int index) const;  // selects the text of line index (no break)
+    QByteArray plainBytes(const QString &text) const;
+    void setStreamFormatBack();
+
+    StreamFormat streamFormat_ = StreamFormat::RichText;
+    bool selectionMode_ = false;
+    TextCounts *counts_ = nullptr;
+    LinkHighlighter *links_ = nullptr;
+    int lastPosition_ = -1;
+    int lastAnchor_ = -1;
+    int lastRevision_ = -1;
+    QString pressedLink_;
+};
+
+// Text conversions shared by the editor and its callers.
+QString toWholeText(QString raw);  // a document's raw text with CR LF paragraph breaks
+
+}  // namespace ru4

@@ -1,0 +1,180 @@
+#include "platform/richedit/rich_edit.h"
+
+#include "platform/error/error.h"
+#include "support/temp_folder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+using namespace ru4;
+
+namespace {
+void setText(RichEdit &e, const QString &text) {
+    e.setStreamFormat(StreamFormat::PlainText);
+    e.loadFromStream(text.toLatin1());
+}
+}  // namespace
+
+TEST(RichEdit, LineListDoesNotCountAnEmptyLastLine) {
+    struct Case {
+        QByteArray text;
+        int lines;
+    };
+    const Case cases[] = {{"", 0}, {"a", 1}, {"a\r\n", 1}, {"a\r\nb", 2}, {"\r\n", 1}, {"a\r\n\r\n", 2}};
+    for (const Case &c : cases) {
+        for (bool wrap : {false, true}) {
+            RichEdit e;
+            e.setWordWrap(wrap);
+            setText(e, QString::fromLatin1(c.text));
+            EXPECT_EQ(e.lineCount(), c.lines) << c.text.constData() << " wrap " << wrap;
+            EXPECT_EQ(e.isEmptyText(), c.lines == 0);
+        }
+    }
+}
+
+TEST(RichEdit, WholeTextUsesCrLfAndPositionsCountOneCharacterPerBreak) {
+    RichEdit e;
+    setText(e, "ab\r\ncd");
+    EXPECT_EQ(e.wholeText(), "ab\r\ncd");
+    EXPECT_EQ(e.textLength(), 6);
+    EXPECT_EQ(e.characterCount(), 5);
+    e.setSelStart(1);
+    e.setSelLength(3);  // "b", break, "c"
+    EXPECT_EQ(e.selStart(), 1);
+    EXPECT_EQ(e.selLength(), 3);
+    EXPECT_EQ(e.selText(), "b\r\nc");
+    e.replaceSelection("X\r\nY\r\nZ");
+    EXPECT_EQ(e.wholeText(), "aX\r\nY\r\nZd");
+    EXPECT_EQ(e.line(1), "Y");
+    e.setLine(1, "middle");
+    EXPECT_EQ(e.wholeText(), "aX\r\nmiddle\r\nZd");
+}
+
+TEST(RichEdit, AddLineAppendsAParagraph) {
+    RichEdit e;
+    e.addLine("first");
+    EXPECT_EQ(e.wholeText(), "first\r\n");
+    EXPECT_EQ(e.lineCount(), 1);
+    e.addLine("second");
+    EXPECT_EQ(e.wholeText(), "first\r\nsecond\r\n");
+    RichEdit f;
+    setText(f, "x");
+    f.addLine("y");
+    EXPECT_EQ(f.wholeText(), "x\r\ny");
+}
+
+TEST(RichEdit, CaretLineAndColumnCountFromZero) {
+    RichEdit e;
+    e.setWordWrap(false);
+    setText(e, "a\r\nbc");
+    QTextCursor c = e.textCursor();
+    c.movePosition(QTextCursor::End);
+    e.setTextCursor(c);
+    EXPECT_EQ(e.caretLine(), 1);
+    EXPECT_EQ(e.caretColumn(), 2);
+}
+
+TEST(RichEdit, PlainStreamsAreWindows1250AndFormatReturnsToRichText) {
+    test::TempFolder dir;
+    RichEdit e;
+    e.setStreamFormat(StreamFormat::PlainText);
+    e.loadFromFile(dir.write("in.txt", "\xE8\x65\x73\x6B\xFD\r\nt\xE9\x78t"));
+    EXPECT_EQ(e.wholeText(), QStringLiteral("český\r\ntéxt"));
+    EXPECT_EQ(e.streamFormat(), StreamFormat::RichText);
+    EXPECT_FALSE(e.isModified());
+    EXPECT_FALSE(e.canUndo());
+    e.setStreamFormat(StreamFormat::PlainText);
+    e.saveToFile(dir.file("out.txt"));
+    EXPECT_EQ(dir.read("out.txt"), QByteArray("\xE8\x65\x73\x6B\xFD\r\nt\xE9\x78t"));
+    EXPECT_EQ(e.streamFormat(), StreamFormat::RichText);
+}
+
+TEST(RichEdit, SelectionModeSavesAndReplacesOnlyTheSelection) {
+    RichEdit e;
+    setText(e, "hello world");
+    e.setSelStart(6);
+    e.setSelLength(5);
+    e.setSelectionStreamMode(true);
+    e.setStreamFormat(StreamFormat::PlainText);
+    EXPECT_EQ(e.saveToStream(), QByteArray("world"));
+    e.setStreamFormat(StreamFormat::PlainText);
+    e.loadFromStream("there");
+    EXPECT_EQ(e.wholeText(), "hello there");
+    EXPECT_TRUE(e.selectionStreamMode());  // the mode stays until set back
+}
+
+TEST(RichEdit, MissingFileOrFolderThrows) {
+    test::TempFolder dir;
+    RichEdit e;
+    setText(e, "kept");
+    EXPECT_THROW(e.loadFromFile(dir.file("missing.txt")), Error);
+    EXPECT_THROW(e.loadFromFile(dir.path()), Error);
+    EXPECT_EQ(e.wholeText(), "kept");
+    EXPECT_THROW(e.saveToFile(dir.file("no/such/folder/x.txt")), Error);
+}
+
+TEST(RichEdit, UndoRedoAndModifiedFollowEdits) {
+    RichEdit e;
+    EXPECT_FALSE(e.canUndo());
+    e.textCursor().insertText("abc");
+    EXPECT_TRUE(e.canUndo());
+    EXPECT_TRUE(e.isModified());
+    e.undo();
+    EXPECT_TRUE(e.canRedo());
+    EXPECT_EQ(e.wholeText(), "");
+}
+
+TEST(RichEdit, SelectionEventFollowsEveryCaretMoveOnce) {
+    RichEdit e;
+    setText(e, "abcdef");
+    QSignalSpy spy(&e, &RichEdit::selectionChange);
+    e.setSelStart(3);
+    EXPECT_EQ(spy.count(), 1);
+    QTextCursor c = e.textCursor();
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    e.setTextCursor(c);
+    EXPECT_EQ(spy.count(), 2);
+    e.setSelStart(3);
+    e.setSelStart(3);
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST(RichEdit, ClickOnDetectedLinkReportsTextAndButton) {
+    RichEdit e;
+    e.resize(400, 200);
+    e.show();
+    setText(e, "see https://example.org/page now");
+    QSignalSpy spy(&e, &RichEdit::linkClicked);
+    const QTextBlock b = e.document()->firstBlock();
+    QTextCursor c(b);
+    c.setPosition(8);
+    const QPoint p = e.cursorRect(c).center() + QPoint(2, 0);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseClick(e.viewport(), Qt::RightButton, {}, p);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[0][0].toString(), "https://example.org/page");
+    EXPECT_EQ(spy[0][1].value<Qt::MouseButton>(), Qt::LeftButton);
+    EXPECT_EQ(spy[1][1].value<Qt::MouseButton>(), Qt::RightButton);
+    spy.clear();
+    c.setPosition(1);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, e.cursorRect(c).center());
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(RichEdit, ParagraphAttributesRoundTripInPoints) {
+    RichEdit e;
+    setText(e, "para");
+    ParagraphAttributes a;
+    a.alignment = ParaAlignment::Center;
+    a.firstIndent = 20;
+    a.leftIndent = -10;
+    a.rightIndent = 15;
+    a.spaceBefore = 6;
+    a.spaceAfter = 12;
+    a.numbering = text::Numbering::Bullet;
+    a.tabs = {{36, text::TabAlignment::Right, text::TabLeader::Dots}, {72, text::TabAlignment::Bar, text::TabLeader::None}};
+    e.setParagraph(a);
+    EXPECT_EQ(e.paragraph(), a);
+}
