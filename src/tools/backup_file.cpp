@@ -515,7 +515,11 @@ bool TBackupFile::BackupFiles(const QStringList &specs, const QString &archivePa
     QStringList files = CollectFiles(specs, archivePath);
 
     continue_ = true;
-    progress(QString(), 0);
+    if (OnProgress) {
+        bool go = true;
+        OnProgress(*this, QString(), 0, go);
+        continue_ = go;
+    }
     totalSize_ = 0;
     filesDone_ = 0;
     bytesDone_ = 0;
@@ -539,9 +543,10 @@ bool TBackupFile::BackupFiles(const QStringList &specs, const QString &archivePa
     QTemporaryFile fileIds(QDir::tempPath() + QStringLiteral("/FIDXXXXXX.tmp"));
     if (saveFileID_) {
         if (!fileIds.open() || fileIds.write(listText) != listText.size() || !fileIds.flush())
-            fail(errTempFile);
+            fail(errTempFile);  // the archive still gets its header, but no entry
+        else
+            total += listText.size();
         files.prepend(fileIds.fileName());
-        total += listText.size();
     }
 
     bool result = false;
@@ -613,7 +618,8 @@ bool TBackupFile::BackupFiles(const QStringList &specs, const QString &archivePa
             }
         }
     }
-    fileIds.remove();
+    if (fileIds.isOpen())
+        fileIds.remove();
 
     if (OnProgress) {
         bool go = true;
