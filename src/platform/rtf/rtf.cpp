@@ -1,12 +1,13 @@
 #include "platform/rtf/rtf.h"
 
-#include "platform/codepage/codepage.h"
+#include "platform/rtf/rtf_internal.h"
 
+#include <QPixmap>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
-// Interim engine: plain text both ways until the RTF reader and writer are in place.
 namespace ru4::rtf {
 
 bool isRtf(const QByteArray &data) {
@@ -16,25 +17,54 @@ bool isRtf(const QByteArray &data) {
     return data.mid(i, 5) == "{\\rtf";
 }
 
-static QString plainFrom(const QByteArray &data) {
-    QString text = codepage::fromAnsi(data);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+void load(QTextDocument *document, const QByteArray &data) {
+    document->clear();
+    if (!isRtf(data)) {
+        document->setPlainText(detail::plainText(data));
+        return;
+    }
+    detail::readInto(document, data);
 }
 
-void load(QTextDocument *document, const QByteArray &data) { document->setPlainText(plainFrom(data)); }
-
-void insert(QTextCursor &cursor, const QByteArray &data) { cursor.insertText(plainFrom(data)); }
-
-static QByteArray plainTo(QString text) {
-    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return codepage::toAnsi(text);
+void insert(QTextCursor &cursor, const QByteArray &data) {
+    if (!isRtf(data)) {
+        cursor.insertText(detail::plainText(data));
+        return;
+    }
+    QTextDocument scratch;
+    if (cursor.document())
+        scratch.setDefaultFont(cursor.document()->defaultFont());
+    const QHash<QUrl, QImage> images = detail::readInto(&scratch, data);
+    if (QTextDocument *target = cursor.document()) {
+        for (auto it = images.cbegin(); it != images.cend(); ++it)
+            target->addResource(QTextDocument::ImageResource, it.key(), it.value());
+    }
+    cursor.insertFragment(QTextDocumentFragment(&scratch));
 }
 
-QByteArray save(const QTextDocument *document) { return plainTo(document->toPlainText()); }
+QByteArray save(const QTextDocument *document) { return detail::write(document); }
 
-QByteArray saveSelection(const QTextCursor &cursor) { return plainTo(cursor.selectedText()); }
+QByteArray saveSelection(const QTextCursor &cursor) {
+    QTextDocument scratch;
+    const QTextDocument *source = cursor.document();
+    if (source)
+        scratch.setDefaultFont(source->defaultFont());
+    if (cursor.hasSelection()) {
+        QTextCursor(&scratch).insertFragment(cursor.selection());
+        // Pictures live in the source document's resources; the scratch copy needs them too.
+        for (QTextBlock b = scratch.begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (!f.isImageFormat() || !source)
+                    continue;
+                const QUrl url(f.toImageFormat().name());
+                const QVariant res = source->resource(QTextDocument::ImageResource, url);
+                if (res.isValid())
+                    scratch.addResource(QTextDocument::ImageResource, url, res);
+            }
+        }
+    }
+    return detail::write(&scratch);
+}
 
 }  // namespace ru4::rtf

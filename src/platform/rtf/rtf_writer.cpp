@@ -1,0 +1,548 @@
+// RTF writer: the body is written first while fonts, colours and lists are collected; the
+// header with their tables is put in front at the end.
+
+#include "platform/codepage/codepage.h"
+#include "platform/rtf/rtf_internal.h"
+#include "platform/textformat/text_properties.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <array>
+#include <cmath>
+
+namespace ru4::rtf::detail {
+
+namespace {
+
+// Unicode -> Windows-1250 byte, 0 where the page has none (below 0x80 is ASCII).
+const std::array<unsigned char, 65536> &ansiTable() {
+    static const std::array<unsigned char, 65536> table = [] {
+        std::array<unsigned char, 65536> t{};
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char c = static_cast<char>(b);
+            const QString u = codepage::fromAnsi(&c, 1);
+            const char16_t code = u.at(0).unicode();
+            if (code >= 0x80 && !(code >= 0x80 && code < 0xA0 && code == b))  // skip undefined bytes
+                t[code] = static_cast<unsigned char>(b);
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+int toTwips(double units) { return static_cast<int>(std::lround(std::clamp(units * 15.0, -31680.0 * 10, 31680.0 * 10))); }
+
+struct RunState {
+    int font = 0;
+    int halfPoints = 24;
+    bool bold = false, italic = false, strike = false;
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    int vertical = 0;
+    int foreground = 0, background = 0;
+};
+
+int nfcOf(QTextListFormat::Style style) {
+    switch (style) {
+    case QTextListFormat::ListDecimal: return 0;
+    case QTextListFormat::ListUpperRoman: return 1;
+    case QTextListFormat::ListLowerRoman: return 2;
+    case QTextListFormat::ListUpperAlpha: return 3;
+    case QTextListFormat::ListLowerAlpha: return 4;
+    default: return 23;
+    }
+}
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument *doc) : doc_(doc), ansi_(ansiTable()) {
+        const QFont f = doc->defaultFont();
+        defaultFamily_ = f.family();
+        defaultSize_ = f.pointSizeF() > 0 ? f.pointSizeF() : 12.0;
+        fontIndex(defaultFamily_);
+    }
+
+    QByteArray run() {
+        body_.reserve(doc_->characterCount() * 2 + 1024);
+        body_.append("\\pard\\plain");
+        needSpace_ = true;
+        writeFrame(doc_->rootFrame(), false);
+        return header() + body_ + "}";
+    }
+
+private:
+    const QTextDocument *doc_;
+    const std::array<unsigned char, 65536> &ansi_;
+    QString defaultFamily_;
+    double defaultSize_;
+    QByteArray body_;
+    bool needSpace_ = false;
+    QStringList fonts_;
+    QHash<QString, int> fontIndex_;
+    QList<QColor> colours_;
+    QHash<QRgb, int> colourIndex_;
+    QList<const QTextList *> lists_;
+    QHash<const QTextList *, int> listIndex_;
+    RunState cur_;
+    RunState saved_;
+    QString openHref_;
+
+    // ---- low-level output ---------------------------------------------------------------
+    void word(const char *w) {
+        body_.append('\\');
+        body_.append(w);
+        needSpace_ = true;
+    }
+    void word(const char *w, int value) {
+        body_.append('\\');
+        body_.append(w);
+        body_.append(QByteArray::number(value));
+        needSpace_ = true;
+    }
+    void raw(const char *s) {
+        body_.append(s);
+        needSpace_ = false;
+    }
+
+    void escapeInto(QByteArray &out, QStringView text, bool &space) {
+        for (const QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c < 0x80 && c >= 0x20) {
+                if (space) {
+                    out.append(' ');
+                    space = false;
+                }
+                if (c == '\\' || c == '{' || c == '}')
+                    out.append('\\');
+                out.append(static_cast<char>(c));
+                continue;
+            }
+            space = false;
+            switch (c) {
+            case u'\t': out.append("\\tab "); continue;
+            case 0x2028: case u'\n': case u'\r': out.append("\\line "); continue;
+            case 0x00A0: out.append("\\~"); continue;
+            case 0x00AD: out.append("\\-"); continue;
+            case 0x2011: out.append("\\_"); continue;
+            default: break;
+            }
+            if (c < 0x20)
+                continue;
+            const unsigned char b = ansi_[c];
+            if (b) {
+                out.append("\\'");
+                out.append(kHex[b >> 4]);
+                out.append(kHex[b & 15]);
+            } else {
+                out.append("\\u");
+                out.append(QByteArray::number(static_cast<int>(static_cast<int16_t>(c))));
+                out.append('?');
+            }
+        }
+    }
+
+    void text(QStringView t) { escapeInto(body_, t, needSpace_); }
+
+    // ---- tables of the header -------------------------------------------------------------
+    int fontIndex(const QString &family) {
+        auto it = fontIndex_.constFind(family);
+        if (it != fontIndex_.constEnd())
+            return *it;
+        const int i = static_cast<int>(fonts_.size());
+        fonts_.append(family);
+        fontIndex_.insert(family, i);
+        return i;
+    }
+
+    int colourIndex(const QColor &c) {
+        const QRgb rgb = c.rgb();
+        auto it = colourIndex_.constFind(rgb);
+        if (it != colourIndex_.constEnd())
+            return *it;
+        colours_.append(c);
+        const int i = static_cast<int>(colours_.size());  // entry 0 is "auto"
+        colourIndex_.insert(rgb, i);
+        return i;
+    }
+
+    QByteArray header() {
+        QByteArray h = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\r\n{\\fonttbl";
+        for (int i = 0; i < fonts_.size(); ++i) {
+            h += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset238";
+            bool space = true;
+            escapeInto(h, fonts_[i], space);
+            h += ";}";
+        }
+        h += "}\r\n{\\colortbl;";
+        for (const QColor &c : colours_)
+            h += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                 QByteArray::number(c.blue()) + ";";
+        h += "}\r\n";
+        if (!lists_.isEmpty()) {
+            h += "{\\*\\listtable";
+            for (int i = 0; i < lists_.size(); ++i) {
+                const QTextListFormat lf = lists_[i]->format();
+                const int nfc = nfcOf(lf.style());
+                const QByteArray id = QByteArray::number(1000 + i);
+                h += "{\\list\\listtemplateid" + id;
+                for (int level = 0; level < 9; ++level) {
+                    h += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc) +
+                         "\\leveljc0\\levelstartat" + QByteArray("1") + "\\levelfollow0";
+                    if (nfc == 23)
+                        h += "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}";
+                    else
+                        h += "{\\leveltext\\'02\\'0" + QByteArray::number(level) + ".;}{\\levelnumbers\\'01;}";
+                    h += "\\fi-360\\li" + QByteArray::number(360 * (level + 1)) + "}";
+                }
+                h += "\\listid" + id + "}\r\n";
+            }
+            h += "}{\\*\\listoverridetable";
+            for (int i = 0; i < lists_.size(); ++i)
+                h += "{\\listoverride\\listid" + QByteArray::number(1000 + i) + "\\listoverridecount0\\ls" + QByteArray::number(i + 1) + "}";
+            h += "}\r\n";
+        }
+        return h;
+    }
+
+    // ---- structure ------------------------------------------------------------------------
+    void writeFrame(const QTextFrame *frame, bool inTable) {
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            if (QTextFrame *child = it.currentFrame()) {
+                if (auto *table = qobject_cast<QTextTable *>(child); table && !inTable)
+                    writeTable(table);
+                else
+                    writeFrame(child, inTable);
+            } else {
+                const QTextBlock block = it.currentBlock();
+                if (block.isValid()) {
+                    writeBlock(block, inTable);
+                    word("par");
+                    body_.append("\r\n");
+                }
+            }
+        }
+    }
+
+    void writeTable(const QTextTable *table) {
+        const QTextTableFormat tf = table->format();
+        const int columns = table->columns();
+        const QList<QTextLength> constraints = tf.columnWidthConstraints();
+        // Column widths in twips: fixed widths as they are, the rest share a text width of 17 cm.
+        constexpr int kTextWidth = 9638;
+        std::vector<int> widths(columns, 0);
+        int fixed = 0, open = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength l = c < constraints.size() ? constraints[c] : QTextLength();
+            if (l.type() == QTextLength::FixedLength) {
+                widths[c] = std::max(toTwips(l.rawValue()), 15);
+                fixed += widths[c];
+            } else if (l.type() == QTextLength::PercentageLength) {
+                widths[c] = std::max(static_cast<int>(kTextWidth * l.rawValue() / 100.0), 15);
+                fixed += widths[c];
+            } else {
+                ++open;
+            }
+        }
+        for (int c = 0; c < columns; ++c)
+            if (widths[c] == 0)
+                widths[c] = std::max((kTextWidth - fixed) / std::max(open, 1), 360);
+        const int gap = toTwips(tf.cellPadding());
+        const int left = toTwips(tf.leftMargin());
+        const bool borders = tf.border() > 0;
+        for (int r = 0; r < table->rows(); ++r) {
+            word("trowd");
+            word("trgaph", gap);
+            word("trleft", left);
+            int right = left;
+            for (int c = 0; c < columns; ++c) {
+                if (borders)
+                    raw("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
+                right += widths[c];
+                word("cellx", right);
+            }
+            body_.append("\r\n");
+            for (int c = 0; c < columns; ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) {
+                    word("pard");
+                    word("intbl");
+                } else {
+                    writeCell(cell);
+                }
+                word("cell");
+                body_.append("\r\n");
+            }
+            word("row");
+            body_.append("\r\n");
+        }
+    }
+
+    void writeCell(const QTextTableCell &cell) {
+        bool first = true;
+        for (auto it = cell.begin(); !it.atEnd(); ++it) {
+            std::vector<QTextBlock> blocks;
+            if (QTextFrame *child = it.currentFrame())
+                collectBlocks(child, blocks);
+            else if (it.currentBlock().isValid())
+                blocks.push_back(it.currentBlock());
+            for (const QTextBlock &b : blocks) {
+                if (!first)
+                    word("par");
+                first = false;
+                writeBlock(b, true);
+            }
+        }
+        if (first) {
+            word("pard");
+            word("intbl");
+        }
+    }
+
+    static void collectBlocks(const QTextFrame *frame, std::vector<QTextBlock> &out) {
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            if (QTextFrame *child = it.currentFrame())
+                collectBlocks(child, out);
+            else if (it.currentBlock().isValid())
+                out.push_back(it.currentBlock());
+        }
+    }
+
+    // ---- paragraphs -----------------------------------------------------------------------
+    void writeBlock(const QTextBlock &block, bool inTable) {
+        const QTextBlockFormat f = block.blockFormat();
+        word("pard");
+        if (inTable)
+            word("intbl");
+        const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignJustify)
+            word("qj");
+        else if (a & Qt::AlignHCenter)
+            word("qc");
+        else if (a & Qt::AlignRight)
+            word("qr");
+        if (const int v = toTwips(f.textIndent()))
+            word("fi", v);
+        if (const int v = toTwips(f.leftMargin()))
+            word("li", v);
+        if (const int v = toTwips(f.rightMargin()))
+            word("ri", v);
+        if (const int v = toTwips(f.topMargin()))
+            word("sb", v);
+        if (const int v = toTwips(f.bottomMargin()))
+            word("sa", v);
+        if (f.hasProperty(text::LineSpacingValueProperty)) {
+            word("sl", f.intProperty(text::LineSpacingValueProperty));
+            word("slmult", f.intProperty(text::LineSpacingRuleProperty) ? 1 : 0);
+        } else {
+            switch (f.lineHeightType()) {
+            case QTextBlockFormat::ProportionalHeight:
+                word("sl", static_cast<int>(std::lround(f.lineHeight() * 240.0 / 100.0)));
+                word("slmult", 1);
+                break;
+            case QTextBlockFormat::MinimumHeight:
+                word("sl", toTwips(f.lineHeight()));
+                word("slmult", 0);
+                break;
+            case QTextBlockFormat::FixedHeight:
+                word("sl", -toTwips(f.lineHeight()));
+                word("slmult", 0);
+                break;
+            default: break;
+            }
+        }
+        for (const text::TabStop &t : text::tabStops(f)) {
+            switch (t.leader) {
+            case text::TabLeader::Dots: word("tldot"); break;
+            case text::TabLeader::Hyphens: word("tlhyph"); break;
+            case text::TabLeader::Underline: word("tlul"); break;
+            case text::TabLeader::ThickLine: word("tlth"); break;
+            case text::TabLeader::Equals: word("tleq"); break;
+            default: break;
+            }
+            const int pos = static_cast<int>(std::lround(t.position * text::kTwipsPerPoint));
+            switch (t.alignment) {
+            case text::TabAlignment::Center: word("tqc"); break;
+            case text::TabAlignment::Right: word("tqr"); break;
+            case text::TabAlignment::Decimal: word("tqdec"); break;
+            default: break;
+            }
+            word(t.alignment == text::TabAlignment::Bar ? "tb" : "tx", pos);
+        }
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            word("pagebb");
+        if (const QTextList *list = block.textList()) {
+            auto it = listIndex_.constFind(list);
+            int ls;
+            if (it == listIndex_.constEnd()) {
+                lists_.append(list);
+                ls = static_cast<int>(lists_.size());
+                listIndex_.insert(list, ls);
+            } else {
+                ls = *it;
+            }
+            word("ls", ls);
+            word("ilvl", std::clamp(list->format().indent(), 0, 8));
+        }
+        writeRuns(block);
+    }
+
+    RunState stateOf(const QTextCharFormat &f) {
+        RunState s;
+        const QStringList families = f.fontFamilies().toStringList();
+        s.font = fontIndex(families.isEmpty() || families.first().isEmpty() ? defaultFamily_ : families.first());
+        const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : defaultSize_;
+        s.halfPoints = std::clamp(static_cast<int>(std::lround(size * 2)), 2, 3276);
+        s.bold = f.fontWeight() >= QFont::DemiBold;
+        s.italic = f.fontItalic();
+        s.strike = f.fontStrikeOut();
+        s.underline = f.underlineStyle();
+        if (s.underline == QTextCharFormat::SpellCheckUnderline)
+            s.underline = QTextCharFormat::NoUnderline;
+        s.vertical = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
+                     : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? 2 : 0;
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            s.foreground = colourIndex(f.foreground().color());
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            s.background = colourIndex(f.background().color());
+        return s;
+    }
+
+    void switchTo(const RunState &s) {
+        if (s.font != cur_.font) word("f", s.font);
+        if (s.halfPoints != cur_.halfPoints) word("fs", s.halfPoints);
+        if (s.bold != cur_.bold) s.bold ? word("b") : word("b", 0);
+        if (s.italic != cur_.italic) s.italic ? word("i") : word("i", 0);
+        if (s.strike != cur_.strike) s.strike ? word("strike") : word("strike", 0);
+        if (s.underline != cur_.underline) {
+            switch (s.underline) {
+            case QTextCharFormat::SingleUnderline: word("ul"); break;
+            case QTextCharFormat::DashUnderline: word("uldash"); break;
+            case QTextCharFormat::DotLine: word("uld"); break;
+            case QTextCharFormat::DashDotLine: word("uldashd"); break;
+            case QTextCharFormat::DashDotDotLine: word("uldashdd"); break;
+            case QTextCharFormat::WaveUnderline: word("ulwave"); break;
+            default: word("ulnone"); break;
+            }
+        }
+        if (s.vertical != cur_.vertical) word(s.vertical == 1 ? "super" : s.vertical == 2 ? "sub" : "nosupersub");
+        if (s.foreground != cur_.foreground) word("cf", s.foreground);
+        if (s.background != cur_.background) word("highlight", s.background);
+        cur_ = s;
+    }
+
+    void openLink(const QString &href) {
+        QString target = href;
+        target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        target.replace(QLatin1Char('"'), QLatin1String("%22"));
+        raw("{\\field{\\*\\fldinst{HYPERLINK \"");
+        text(target);
+        raw("\"}}{\\fldrslt{");
+        saved_ = cur_;
+        openHref_ = href;
+    }
+
+    void closeLink() {
+        if (openHref_.isEmpty())
+            return;
+        raw("}}}");
+        cur_ = saved_;
+        openHref_.clear();
+    }
+
+    void writeRuns(const QTextBlock &block) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat f = fragment.charFormat();
+            const QString href = f.isAnchor() ? f.anchorHref() : QString();
+            if (href != openHref_) {
+                closeLink();
+                if (!href.isEmpty())
+                    openLink(href);
+            }
+            switchTo(stateOf(f));
+            if (f.isImageFormat()) {
+                const QTextImageFormat image = f.toImageFormat();
+                for (int i = 0; i < fragment.length(); ++i)
+                    writePicture(image);
+            } else {
+                text(fragment.text());
+            }
+        }
+        closeLink();
+    }
+
+    // ---- pictures -------------------------------------------------------------------------
+    void writePicture(const QTextImageFormat &f) {
+        QByteArray bytes = f.property(text::PictureSourceProperty).toByteArray();
+        QString kind = f.stringProperty(text::PictureKindProperty);
+        QImage image;
+        const QVariant res = doc_->resource(QTextDocument::ImageResource, QUrl(f.name()));
+        if (res.typeId() == QMetaType::QImage)
+            image = res.value<QImage>();
+        else if (res.typeId() == QMetaType::QPixmap)
+            image = res.value<QPixmap>().toImage();
+        static const QStringList kept{QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("emf"),
+                                      QStringLiteral("wmf"), QStringLiteral("dib"), QStringLiteral("pict")};
+        if (bytes.isEmpty() || !kept.contains(kind)) {
+            if (image.isNull())
+                return;
+            bytes.clear();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            kind = QStringLiteral("png");
+        }
+        const double wUnits = f.width() > 0 ? f.width() : (image.isNull() ? 96 : image.width());
+        const double hUnits = f.height() > 0 ? f.height() : (image.isNull() ? 96 : image.height());
+        raw("{\\pict");
+        if (kind == QLatin1String("png")) word("pngblip");
+        else if (kind == QLatin1String("jpeg")) word("jpegblip");
+        else if (kind == QLatin1String("emf")) word("emfblip");
+        else if (kind == QLatin1String("wmf")) word("wmetafile", 8);
+        else if (kind == QLatin1String("dib")) word("dibitmap", 0);
+        else word("macpict");
+        if (kind == QLatin1String("wmf") || kind == QLatin1String("emf")) {
+            word("picw", static_cast<int>(std::lround(text::unitsToPoints(wUnits) * 2540.0 / 72.0)));
+            word("pich", static_cast<int>(std::lround(text::unitsToPoints(hUnits) * 2540.0 / 72.0)));
+        } else {
+            word("picw", image.isNull() ? static_cast<int>(wUnits) : image.width());
+            word("pich", image.isNull() ? static_cast<int>(hUnits) : image.height());
+        }
+        word("picwgoal", toTwips(wUnits));
+        word("pichgoal", toTwips(hUnits));
+        body_.append("\r\n");
+        const qsizetype start = body_.size();
+        body_.resize(start + bytes.size() * 2 + bytes.size() / 64 * 2);
+        char *out = body_.data() + start;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            *out++ = kHex[b >> 4];
+            *out++ = kHex[b & 15];
+            if ((i & 63) == 63) {
+                *out++ = '\r';
+                *out++ = '\n';
+            }
+        }
+        body_.resize(out - body_.data());
+        raw("}");
+    }
+};
+
+}  // namespace
+
+QByteArray write(const QTextDocument *document) {
+    Writer writer(document);
+    return writer.run();
+}
+
+}  // namespace ru4::rtf::detail

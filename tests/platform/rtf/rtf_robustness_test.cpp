@@ -1,0 +1,119 @@
+// Hostile and damaged input: the reader must finish, keep what it can and stay within bounds.
+
+#include "platform/rtf/rtf.h"
+#include "rtf_test_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString loadText(const QByteArray &data) {
+    QTextDocument doc;
+    ru4::rtf::load(&doc, data);
+    // Saving what was read must work as well.
+    const QByteArray again = ru4::rtf::save(&doc);
+    EXPECT_TRUE(ru4::rtf::isRtf(again));
+    return doc.toPlainText();
+}
+
+TEST(Robustness, DeepNestingIsBounded) {
+    const QByteArray deep = "{\\rtf1 a" + QByteArray(100000, '{') + "hidden" + QByteArray(100000, '}') + "b}";
+    EXPECT_EQ(loadText(deep), "ab");
+    // Nesting that never closes.
+    EXPECT_EQ(loadText("{\\rtf1 a" + QByteArray(200000, '{')), "a");
+}
+
+TEST(Robustness, ShallowNestingIsRead) {
+    EXPECT_EQ(loadText("{\\rtf1 " + QByteArray(100, '{') + "x" + QByteArray(100, '}') + "}"), "x");
+}
+
+TEST(Robustness, HugeParametersAreClamped) {
+    const QByteArray cases[] = {
+        "{\\rtf1\\fs99999999999999999999 a\\li-99999999999 b\\par}",
+        "{\\rtf1\\uc2147483647\\u99999999999 c}",
+        "{\\rtf1\\bin99999999999 d}",
+        "{\\rtf1\\trowd\\cellx2147483647\\cellx-2147483648\\pard\\intbl e\\cell\\row}",
+        "{\\rtf1{\\pict\\pngblip\\picw2147483647\\pich2147483647\\picwgoal2147483647\\pichgoal-5\\picscalex99999 00}}",
+        "{\\rtf1{\\pict\\wbitmap0\\picw100000\\pich100000\\wbmbitspixel24\\wbmwidthbytes-1 00}}",
+        "{\\rtf1\\sl-2147483648\\slmult0 f\\par\\sl2147483647\\slmult1 g\\par}",
+        "{\\rtf1\\tx999999999999" + QByteArray(100, 'x') + "\\abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz1 h}",
+    };
+    for (const QByteArray &c : cases)
+        EXPECT_FALSE(loadText(c).isNull()) << c.constData();
+    EXPECT_EQ(loadText("{\\rtf1\\u99999999999?x}").right(1), "x");
+}
+
+TEST(Robustness, ManyCellsStayBounded) {
+    QByteArray rtf = "{\\rtf1\\trowd";
+    for (int i = 0; i < 200; ++i)
+        rtf += "\\cellx" + QByteArray::number(100 * (i + 1));
+    rtf += "\\pard\\intbl ";
+    for (int r = 0; r < 50; ++r) {
+        for (int i = 0; i < 300; ++i)
+            rtf += "c\\cell ";
+        rtf += "\\row ";
+    }
+    rtf += "}";
+    QTextDocument doc;
+    ru4::rtf::load(&doc, rtf);
+    QTextTable *table = nullptr;
+    for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it)
+        if ((table = qobject_cast<QTextTable *>(it.currentFrame())))
+            break;
+    ASSERT_NE(table, nullptr);
+    EXPECT_LE(table->columns(), 64);
+    EXPECT_EQ(table->rows(), 50);
+}
+
+TEST(Robustness, EveryPrefixOfADocumentLoads) {
+    QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/word_style.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray full = f.readAll();
+    for (qsizetype n = 0; n <= full.size(); n += 37)
+        loadText(full.left(n));
+    EXPECT_TRUE(loadText(full).contains("Konec"));
+}
+
+TEST(Robustness, RandomMutationsLoad) {
+    QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/writer_style.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray full = f.readAll();
+    QRandomGenerator rng(12345);
+    const char alphabet[] = "{}\\'*0123456789-abu ;\"";
+    for (int round = 0; round < 200; ++round) {
+        QByteArray m = full;
+        for (int k = 0; k < 10; ++k) {
+            const int at = static_cast<int>(rng.bounded(static_cast<quint32>(m.size())));
+            m[at] = (k % 2) ? alphabet[rng.bounded(static_cast<quint32>(sizeof alphabet - 1))] : static_cast<char>(rng.bounded(256));
+        }
+        loadText(m);
+    }
+}
+
+// The fuzzing corpus is replayed in every test run.
+TEST(Robustness, FuzzCorpusReplays) {
+    const QDir dir(QStringLiteral(RU4_FUZZ_CORPUS_DIR));
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_GE(files.size(), 10) << "corpus missing at " RU4_FUZZ_CORPUS_DIR;
+    for (const QString &name : files) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        QTextDocument doc;
+        ru4::rtf::load(&doc, f.readAll());
+        QTextCursor c(&doc);
+        c.select(QTextCursor::Document);
+        const QByteArray rtf = ru4::rtf::saveSelection(c);
+        QTextDocument back;
+        ru4::rtf::load(&back, rtf);
+        // What was written reads back to the same text.
+        EXPECT_EQ(back.toPlainText(), doc.toPlainText()) << name.toStdString();
+    }
+}
+
+}  // namespace
