@@ -1,0 +1,30 @@
+#pragma once
+// Sub-commands of ru4tool. A file of this folder registers its commands with a static
+// RegisterCommand object; main.cpp dispatches on the first argument.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace ru4tool {
+
+struct Command {
+    QString name;      // as typed: "pack"
+    QString synopsis;  // one line of usage after the name
+    QString summary;   // one line shown in the command list
+    // Receives the arguments after the command name; returns the process exit code.
+    std::function<int(const QStringList &args)> run;
+};
+
+const std::vector<Command> &commands();
+
+struct RegisterCommand {
+    explicit RegisterCommand(Command command);
+};
+
+// Messages of the tool: errors on stderr with the tool's name, results on stdout.
+void printError(const QString &text);
+void printLine(const QString &text);
+
+}  // namespace ru4tool

@@ -1,0 +1,74 @@
+// ru4tool: scripting access to the program's file formats.
+//   ru4tool <command> [options] [arguments]
+//   ru4tool help [command]
+
+#include "ru4tool/commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace ru4tool {
+
+namespace {
+std::vector<Command> &registry() {
+    static std::vector<Command> list;
+    return list;
+}
+}  // namespace
+
+const std::vector<Command> &commands() { return registry(); }
+
+RegisterCommand::RegisterCommand(Command command) { registry().push_back(std::move(command)); }
+
+void printError(const QString &text) {
+    QTextStream(stderr) << "ru4tool: " << text << Qt::endl;
+}
+
+void printLine(const QString &text) {
+    QTextStream(stdout) << text << Qt::endl;
+}
+
+}  // namespace ru4tool
+
+namespace {
+
+void printUsage() {
+    QTextStream out(stdout);
+    out << "Usage: ru4tool <command> [options] [arguments]\n\nCommands:\n";
+    for (const ru4tool::Command &c : ru4tool::commands())
+        out << "  " << c.name.leftJustified(10) << c.summary << '\n';
+    out << "\nru4tool help <command> shows the options of a command." << Qt::endl;
+}
+
+const ru4tool::Command *find(const QString &name) {
+    for (const ru4tool::Command &c : ru4tool::commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ru4tool"));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("help") || args.first() == QLatin1String("--help") ||
+        args.first() == QLatin1String("-h")) {
+        if (args.size() >= 2) {
+            if (const ru4tool::Command *c = find(args[1]))
+                return c->run({QStringLiteral("--help")});
+            ru4tool::printError(QStringLiteral("unknown command: %1").arg(args[1]));
+            return 2;
+        }
+        printUsage();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const ru4tool::Command *command = find(args.first());
+    if (!command) {
+        ru4tool::printError(QStringLiteral("unknown command: %1 (ru4tool help lists the commands)").arg(args.first()));
+        return 2;
+    }
+    return command->run(args.mid(1));
+}
