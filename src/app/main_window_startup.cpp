@@ -1,0 +1,164 @@
+// Start-up, session restore, shut-down, view toggles and dropped files.
+#include "app/main_window.h"
+
+#include "documents/document_files.h"
+#include "documents/document_tabs.h"
+#include "platform/inifile/inifile.h"
+#include "platform/shell/shell.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QToolBar>
+#include <QUrl>
+
+namespace ru4 {
+
+namespace {
+const QString kSettings = QStringLiteral("NASTAVENI");
+const QString kPanels = QStringLiteral("PANELY");
+}  // namespace
+
+// The long, on-disk form of a path handed to the program. A relative path is taken from the
+// current folder; a path that names nothing gets the marker the shell cannot open.
+QString ResolveLongPath(const QString &path) {
+    const QFileInfo info(QDir::current(), path);
+    if (!info.exists())
+        return path + QStringLiteral(" [directory not found]");
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+void TForm1::FormCreate() {
+    // 1. The office converter adds no formats while none is installed.
+    // 2. The settings file.
+    settings_ = std::make_unique<IniFile>(paths_.settingsFile());
+    // 3. The language.
+    jazyky(settings_->readString(kSettings, QStringLiteral("jazyk"), QStringLiteral("cz")));
+    // 4. Dropped files.
+    setAcceptDrops(true);
+    // 5. File associations.
+    if (registerAssociations)
+        registerAssociations();
+    // 6. The tab counter.
+    tabs_->resetCounter();
+    // 7. An installer left over by the update check.
+    QFile::remove(paths_.file(QStringLiteral("RIraror.exe")));
+    // 8. The fonts of the system.
+    fontName_->addItems(QFontDatabase::families());
+    fontName_->setCurrentIndex(-1);
+    // 9. Window state, info toggle and bars.
+    const bool maximized = settings_->readBool(kSettings, QStringLiteral("okno"), true);
+    infoToggle_ = settings_->readBool(kSettings, QStringLiteral("zobrazinfo"), true);
+    item(QStringLiteral("Zobrazinfo1"))->setChecked(infoToggle_);
+    if (!settings_->readBool(kSettings, QStringLiteral("panel1"), true))
+        click(item(QStringLiteral("Panel11")));
+    if (!settings_->readBool(kSettings, QStringLiteral("panel2"), true))
+        click(item(QStringLiteral("Panel21")));
+    // 10. Position.
+    placeOnScreen(settings_->readInteger(kSettings, QStringLiteral("Vleva"), 0),
+                  settings_->readInteger(kSettings, QStringLiteral("Nahore"), 0));
+    setWindowState(maximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
+    loginCode_ = settings_->readString(kSettings, QStringLiteral("kodprihlaseni"), QStringLiteral("vzor"));
+    // 11. The session of the last shut-down.
+    restoreSession();
+    // 12.
+    UpdateCursorPos();
+    // 13. The session list is used once.
+    const int count = settings_->readInteger(kPanels, QStringLiteral("pocet"), 0);
+    for (int n = 0; n < count; ++n)
+        settings_->deleteKey(kPanels, QStringLiteral("panel%1").arg(n));
+    // 14. The command line.
+    if (!arguments_.isEmpty()) {
+        shell_->open(ResolveLongPath(arguments_.join(u' ')));
+        if (setupRuler)
+            setupRuler();
+        UpdateCursorPos();
+    }
+}
+
+void TForm1::placeOnScreen(int left, int top) {
+    // A stored position on a screen that is no longer there comes back onto the primary one.
+    const QPoint p(left, top);
+    bool visible = false;
+    for (const QScreen *s : QGuiApplication::screens())
+        visible = visible || s->availableGeometry().adjusted(-8, -8, 0, 0).contains(p);
+    if (!visible && QGuiApplication::primaryScreen())
+        move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    else
+        move(p);
+}
+
+void TForm1::restoreSession() {
+    const int count = settings_->readInteger(kPanels, QStringLiteral("pocet"), 0);
+    for (int n = 0; n < count; ++n) {
+        const QString path = settings_->readString(kPanels, QStringLiteral("panel%1").arg(n));
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            shell_->open(path);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose() {
+    if (!settings_)
+        return;  // the window closes before it was ever set up
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    settings_->writeBool(kSettings, QStringLiteral("okno"), !normal);
+    if (normal) {
+        settings_->writeInteger(kSettings, QStringLiteral("Vleva"), x());
+        settings_->writeInteger(kSettings, QStringLiteral("Nahore"), y());
+    }
+    settings_->writeString(kSettings, QStringLiteral("jazyk"), languageName_);
+    settings_->writeString(kSettings, QStringLiteral("kodprihlaseni"), loginCode ? loginCode() : loginCode_);
+    settings_->writeBool(kSettings, QStringLiteral("zobrazinfo"), item(QStringLiteral("Zobrazinfo1"))->isChecked());
+    settings_->writeBool(kSettings, QStringLiteral("panel1"), !speedBar_->isHidden());
+    settings_->writeBool(kSettings, QStringLiteral("panel2"), !formatBar_->isHidden());
+    settings_->writeInteger(kPanels, QStringLiteral("pocet"), tabs_->count());
+    for (int n = 0; n < tabs_->count(); ++n)
+        settings_->writeString(kPanels, QStringLiteral("panel%1").arg(n), tabs_->caption(tabs_->tab(n)));
+    guard_.run([this] { click(item(QStringLiteral("Zavritvse1"))); });
+    setAcceptDrops(false);
+}
+
+void TForm1::Panel11Click() { speedBar_->setVisible(speedBar_->isHidden()); }
+
+void TForm1::Panel21Click() { formatBar_->setVisible(formatBar_->isHidden()); }
+
+void TForm1::Nastaveni1Click() {
+    item(QStringLiteral("Panel11"))->setChecked(!speedBar_->isHidden());
+    item(QStringLiteral("Panel21"))->setChecked(!formatBar_->isHidden());
+}
+
+void TForm1::Zobrazinfo1Click() {
+    // The item's check mark moved with the click; the toggle follows the previous state.
+    infoToggle_ = !infoToggle_;
+    item(QStringLiteral("Zobrazinfo1"))->setChecked(infoToggle_);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event) {
+    QStringList paths;
+    for (const QUrl &u : event->mimeData()->urls())
+        if (u.isLocalFile())
+            paths << u.toLocalFile();
+    event->acceptProposedAction();
+    if (!paths.isEmpty())
+        guard_.run([this, paths] { files_->dropFiles(paths); });
+}
+
+}  // namespace ru4

@@ -1,0 +1,357 @@
+#include "main_window_fixture.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace ru4;
+using ru4::test::MainWindowFixture;
+
+TEST(MainWindowStartup, WithoutSettingsFileComesUpMaximizedWithBothBarsInfoOnAndNoSession) {
+    MainWindowFixture f;
+    TForm1 &form = f.start();
+    EXPECT_EQ(form.windowTitle(), "RU4 0.873");
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(form.findChild<QToolBar *>("SpeedBar")->isHidden());
+    EXPECT_FALSE(form.findChild<QToolBar *>("FormatBar")->isHidden());
+    EXPECT_TRUE(f.item("Zobrazinfo1")->isChecked());
+    EXPECT_TRUE(form.infoToggle());
+    EXPECT_EQ(f.tabs().count(), 0);
+    EXPECT_TRUE(f.shell->opened.isEmpty());
+    // Czech built-in texts.
+    EXPECT_EQ(form.menu("Soubor1")->title(), "soubor");
+    EXPECT_EQ(f.item("nahled501")->text(), QStringLiteral("náhled 50%"));
+    EXPECT_EQ(f.item("Noveokno1")->text(), QStringLiteral("nové okno"));
+    EXPECT_EQ(form.languageName(), "cz");
+}
+
+TEST(MainWindowStartup, BrokenSettingsFileGivesTheDefaults) {
+    MainWindowFixture f;
+    f.writeSettings(QByteArray("\x00\xff\xfe[NASTAVENI\nokno\npanel1=abc\n\x01\x02", 30));
+    TForm1 &form = f.start();
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(form.findChild<QToolBar *>("SpeedBar")->isHidden());
+    EXPECT_EQ(form.menu("Soubor1")->title(), "soubor");
+}
+
+TEST(MainWindowStartup, RestoresTheSessionSkippingMissingFilesAndDropsTheList) {
+    MainWindowFixture f;
+    const QString a = f.dir.write("a.txt", "first");
+    const QString c = f.dir.write("c.txt", "third");
+    f.writeSettings("[PANELY]\r\npocet=3\r\npanel0=" + a.toUtf8() + "\r\npanel1=" + f.dir.file("b.txt").toUtf8() +
+                    "\r\npanel2=" + c.toUtf8() + "\r\n");
+    f.start();
+    EXPECT_EQ(f.shell->opened, QStringList({a, c}));
+    ASSERT_EQ(f.tabs().count(), 2);
+    EXPECT_EQ(f.tabs().caption(f.tabs().tab(0)), a);
+    EXPECT_EQ(f.editor()->wholeText(), "third");
+    EXPECT_TRUE(f.tabs().isSaved(f.tabs().tab(1)));
+    IniFile settings(f.settingsPath());
+    EXPECT_EQ(settings.readInteger("PANELY", "pocet", -1), 3);
+    EXPECT_TRUE(settings.readSection("PANELY") == QStringList({"pocet"}));
+}
+
+TEST(MainWindowStartup, CommandLineArgumentsJoinIntoOnePath) {
+    MainWindowFixture f;
+    const QString path = f.dir.write("my notes.txt", "hello");
+    const QStringList pieces = path.split(u' ');
+    f.start(pieces);
+    EXPECT_EQ(f.shell->opened, QStringList({path}));
+    ASSERT_EQ(f.tabs().count(), 1);
+    EXPECT_EQ(f.editor()->wholeText(), "hello");
+}
+
+TEST(MainWindowStartup, MissingCommandLineFileReachesTheShellMarked) {
+    MainWindowFixture f;
+    f.start({f.dir.file("gone.txt")});
+    EXPECT_EQ(f.shell->opened, QStringList({f.dir.file("gone.txt") + " [directory not found]"}));
+    EXPECT_EQ(f.tabs().count(), 0);
+}
+
+TEST(MainWindowShutdown, WritesEverySettingAndTheSessionAndTheNextStartRestoresTheWindow) {
+    MainWindowFixture f;
+    const QString saved = f.dir.write("doc.txt", "x");
+    f.writeSettings("[NASTAVENI]\r\nokno=0\r\nVleva=40\r\nNahore=30\r\n");
+    {
+        TForm1 &form = f.start();
+        EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+        click(f.item("Panel21"));  // hide the format bar
+        click(f.item("Zobrazinfo1"));
+        f.form->files().openHandedOverPath(saved);
+        click(f.item("Noveokno1"));  // an untitled tab; its save dialog is cancelled at close
+        f.form->move(50, 60);
+        f.shutDown();
+    }
+    IniFile s(f.settingsPath());
+    EXPECT_FALSE(s.readBool("NASTAVENI", "okno", true));
+    EXPECT_EQ(s.readInteger("NASTAVENI", "Vleva", -1), 50);
+    EXPECT_EQ(s.readInteger("NASTAVENI", "Nahore", -1), 60);
+    EXPECT_EQ(s.readString("NASTAVENI", "jazyk"), "cz");
+    EXPECT_FALSE(s.readBool("NASTAVENI", "zobrazinfo", true));
+    EXPECT_TRUE(s.readBool("NASTAVENI", "panel1", false));
+    EXPECT_FALSE(s.readBool("NASTAVENI", "panel2", true));
+    EXPECT_EQ(s.readInteger("PANELY", "pocet", -1), 2);
+    EXPECT_EQ(s.readString("PANELY", "panel0"), saved);
+    EXPECT_EQ(s.readString("PANELY", "panel1"), QStringLiteral("nový"));
+    // Closing the untitled tab offered the save-as dialog with its title and the "*.*" type.
+    const auto &shown = f.prompts.shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.back().kind, "save");
+    EXPECT_EQ(shown.back().request.fileName, QStringLiteral("nový"));
+    EXPECT_EQ(shown.back().request.filterIndex, 23);
+
+    TForm1 &again = f.start();
+    EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(again.pos(), QPoint(50, 60));
+    EXPECT_TRUE(again.findChild<QToolBar *>("FormatBar")->isHidden());
+    EXPECT_FALSE(again.infoToggle());
+    EXPECT_EQ(f.shell->opened, QStringList({saved}));  // the untitled entry opens nothing
+}
+
+TEST(MainWindowShutdown, MaximizedWindowKeepsTheLastNormalPosition) {
+    MainWindowFixture f;
+    f.writeSettings("[NASTAVENI]\r\nokno=1\r\nVleva=40\r\nNahore=30\r\n");
+    f.start();
+    f.form->setWindowState(Qt::WindowMinimized);
+    f.shutDown();
+    IniFile s(f.settingsPath());
+    EXPECT_TRUE(s.readBool("NASTAVENI", "okno", false));
+    EXPECT_EQ(s.readInteger("NASTAVENI", "Vleva", -1), 40);
+    EXPECT_EQ(s.readInteger("NASTAVENI", "Nahore", -1), 30);
+}
+
+TEST(MainWindowStartup, PositionOutsideEveryScreenComesBackOntoThePrimaryScreen) {
+    MainWindowFixture f;
+    f.writeSettings("[NASTAVENI]\r\nokno=0\r\nVleva=-30000\r\nNahore=40000\r\n");
+    TForm1 &form = f.start();
+    EXPECT_EQ(form.pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+}
+
+TEST(DocumentTabs, NamesAreNeverReusedAndClosingActivatesTheNextTab) {
+    MainWindowFixture f;
+    f.start();
+    for (int i = 0; i < 3; ++i)
+        click(f.item("Noveokno1"));
+    EXPECT_EQ(f.tabNames(), QStringList({"T0", "T1", "T2"}));
+    EXPECT_EQ(f.editor()->objectName(), "EditorT2");
+    EXPECT_EQ(f.form->registry().find("editort1")->objectName(), "EditorT1");  // letter case ignored
+    f.tabs().control()->setCurrentIndex(1);
+    click(f.item("Zavrit1"));  // the save dialog is cancelled: closed all the same
+    EXPECT_EQ(f.tabNames(), QStringList({"T0", "T2"}));
+    EXPECT_EQ(f.tabs().activeTab()->objectName(), "T2");
+    EXPECT_EQ(f.form->registry().find("EditorT1"), nullptr);
+    click(f.item("Noveokno1"));
+    EXPECT_EQ(f.tabNames(), QStringList({"T0", "T2", "T3"}));
+    click(f.item("Zavrit1"));  // the rightmost: the first becomes active
+    EXPECT_EQ(f.tabs().activeTab()->objectName(), "T0");
+    click(f.item("Zavritvse1"));
+    EXPECT_EQ(f.tabs().count(), 0);
+    click(f.item("Pocetlistu1"));
+    EXPECT_EQ(f.prompts.messages().back(), "0");
+}
+
+TEST(DocumentTabs, NewTabIsUntitledUnsavedAndHighlighted) {
+    MainWindowFixture f;
+    f.start();
+    click(f.item("Noveokno1"));
+    QWidget *sheet = f.tabs().activeTab();
+    EXPECT_EQ(f.tabs().caption(sheet), QStringLiteral("nový"));
+    EXPECT_EQ(f.tabs().savedFieldOf(sheet)->text(), "neulozeno");
+    EXPECT_TRUE(f.tabs().savedFieldOf(sheet)->isHidden());
+    EXPECT_TRUE(f.tabs().isHighlighted(sheet));
+}
+
+TEST(DocumentTabs, CaretMoveInSavedDocumentMarksItUnsavedAndCloseOffersSaving) {
+    MainWindowFixture f;
+    const QString path = f.dir.write("a.txt", "hello world");
+    f.start();
+    f.form->files().openHandedOverPath(path);
+    QWidget *sheet = f.tabs().activeTab();
+    EXPECT_TRUE(f.tabs().isSaved(sheet));
+    EXPECT_FALSE(f.tabs().isHighlighted(sheet));
+    f.editor()->setSelStart(3);
+    EXPECT_FALSE(f.tabs().isSaved(sheet));
+    EXPECT_TRUE(f.tabs().isHighlighted(sheet));
+    f.prompts.answerFile(f.dir.file("b.txt"), 3);
+    click(f.item("Zavrit1"));
+    EXPECT_EQ(f.prompts.shown().back().request.fileName, path);
+    EXPECT_EQ(f.prompts.shown().back().request.filterIndex, 3);
+    EXPECT_EQ(f.dir.read("b.txt"), QByteArray("hello world"));
+    EXPECT_EQ(f.tabs().count(), 0);
+}
+
+TEST(DocumentTabs, DraggingMovesTheActiveTabToTheReleasePoint) {
+    MainWindowFixture f;
+    f.start();
+    f.form->resize(800, 600);
+    f.form->show();
+    for (int i = 0; i < 3; ++i)
+        click(f.item("Noveokno1"));
+    QTabBar *bar = f.tabs().control()->tabBar();
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    EXPECT_EQ(f.tabNames(), QStringList({"T1", "T2", "T0"}));
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() + 40, bar->height() / 2));
+    EXPECT_EQ(f.tabNames(), QStringList({"T1", "T2", "T0"}));
+}
+
+TEST(DocumentTabs, LeftClickOnALinkOpensItAndOtherButtonsDoNot) {
+    MainWindowFixture f;
+    f.start();
+    click(f.item("Noveokno1"));
+    emit f.editor()->linkClicked("https://example.org", Qt::RightButton);
+    EXPECT_TRUE(f.shell->opened.isEmpty());
+    emit f.editor()->linkClicked("https://example.org", Qt::LeftButton);
+    EXPECT_EQ(f.shell->opened, QStringList({"https://example.org"}));
+}
+
+namespace {
+const char *const kNeedDocument[] = {"Ulozit1", "SaveBtn", "Vlozit1", "Najit1", "Pismo1", "tisk1", "Zavrit1",
+                                     "BoldBtn", "Vlevo1", "Pravopis1"};
+const char *const kNeedText[] = {"PrintBtn", "FindBtn", "UndoBtn", "RedoBtn", "CutBtn", "CopyBtn", "DoHTML1"};
+}  // namespace
+
+TEST(CommandState, FollowsTheActiveDocumentTextAndSelection) {
+    MainWindowFixture f;
+    f.start();
+    for (const char *n : kNeedDocument)
+        EXPECT_FALSE(f.enabled(n)) << n;
+
+    click(f.item("Noveokno1"));  // empty document
+    for (const char *n : kNeedDocument)
+        EXPECT_TRUE(f.enabled(n)) << n;
+    for (const char *n : kNeedText)
+        EXPECT_FALSE(f.enabled(n)) << n;
+    EXPECT_FALSE(f.enabled("Vyjmout1"));
+    EXPECT_FALSE(f.enabled("Ulozitoznacene1"));
+
+    f.type("a");  // text, no selection
+    for (const char *n : {"PrintBtn", "FindBtn", "CutBtn", "CopyBtn"})
+        EXPECT_TRUE(f.enabled(n)) << n;
+    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1"})
+        EXPECT_FALSE(f.enabled(n)) << n;
+    EXPECT_TRUE(f.enabled("Zpet1"));  // the change handler follows the undo ability
+
+    f.editor()->selectAll();
+    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1", "Ulozitoznacene1"})
+        EXPECT_TRUE(f.enabled(n)) << n;
+    f.editor()->setSelStart(0);  // caret away: the clipboard items stay, save selection goes
+    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1"})
+        EXPECT_TRUE(f.enabled(n)) << n;
+    EXPECT_FALSE(f.enabled("Ulozitoznacene1"));
+    EXPECT_FALSE(f.enabled("Vlevo1"));  // the alignment in force cannot be chosen
+    EXPECT_TRUE(f.enabled("Centralizovat1"));
+
+    const QString infoBefore = f.form->statusPanel(1);
+    click(f.item("Zavrit1"));
+    for (const char *n : kNeedDocument)
+        EXPECT_FALSE(f.enabled(n)) << n;
+    for (const char *n : {"Zpet1", "Odvolatzpet1", "Vyjmout1", "Ulozitoznacene1"})
+        EXPECT_FALSE(f.enabled(n)) << n;
+    EXPECT_EQ(f.form->statusPanel(1), infoBefore);
+}
+
+TEST(CommandState, MenuOpeningRefreshes) {
+    MainWindowFixture f;
+    f.start();
+    f.form->Soubor1Click();
+    EXPECT_FALSE(f.enabled("Dowordu1"));
+    click(f.item("Noveokno1"));
+    f.form->Soubor1Click();  // an empty document is enough
+    EXPECT_TRUE(f.enabled("Dowordu1"));
+    EXPECT_TRUE(f.enabled("DoOpenOffice1"));
+    f.form->PopupMenu1Popup();
+    EXPECT_TRUE(f.enabled("Zavrit2"));
+}
+
+TEST(StatusBar, InfoLineShowsCaretAndCounts) {
+    struct Case {
+        QString text;
+        QString info;
+    };
+    const Case cases[] = {
+        {"ab", QStringLiteral("řádek :    1  sloupec :    3 znaků : 2 slov : 1")},
+        {"a\nbc", QStringLiteral("řádek :    2  sloupec :    3 znaků : 4 slov : 2")},
+        {"", QStringLiteral("řádek :    1  sloupec :    1 znaků : 0 slov : 0")},
+    };
+    for (const Case &c : cases) {
+        MainWindowFixture f;
+        f.start();
+        click(f.item("Noveokno1"));
+        f.editor()->setWordWrap(false);
+        f.type(c.text);
+        f.form->UpdateCursorPos();
+        EXPECT_EQ(f.form->statusPanel(1), c.info) << c.text.toStdString();
+    }
+}
+
+TEST(StatusBar, ModifiedMarkAndInfoToggle) {
+    MainWindowFixture f;
+    f.start();
+    click(f.item("Noveokno1"));
+    f.type("abc");
+    EXPECT_EQ(f.form->statusPanel(0), "modified");
+    click(f.item("Zobrazinfo1"));
+    const QString before = f.form->statusPanel(1);
+    f.editor()->setSelStart(1);
+    EXPECT_EQ(f.form->statusPanel(1), before);
+}
+
+TEST(Languages, ALanguageFileChangesOnlyItsKeysAndAnEmptyValueGivesAnEmptyCaption) {
+    MainWindowFixture f;
+    f.writeLanguage("one.ini", "[NASTAVENI]\r\nsoubor=File\r\nupravy=\r\nzprava4=new\r\n");
+    f.writeSettings("[NASTAVENI]\r\njazyk=one.ini\r\n");
+    TForm1 &form = f.start();
+    EXPECT_EQ(form.menu("Soubor1")->title(), "File");
+    EXPECT_EQ(form.menu("Upravy1")->title(), "");
+    EXPECT_EQ(form.menu("Format1")->title(), QStringLiteral("formát"));
+    click(f.item("Noveokno1"));
+    EXPECT_EQ(f.tabs().caption(f.tabs().activeTab()), "new");
+}
+
+TEST(Languages, ChoosingEnglishAppliesAtOnceAndIsStoredAtShutDown) {
+    MainWindowFixture f;
+    QFile::copy(QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/gb.ini"), f.dir.file("jazyky/gb.ini"));
+    TForm1 &form = f.start();
+    click(f.item("Noveokno1"));
+    click(f.item("Anglicky1"));
+    EXPECT_EQ(form.languageName(), "gb.ini");
+    EXPECT_NE(form.menu("Soubor1")->title(), "soubor");
+    // An old untitled tab keeps its Czech title and is no longer taken as untitled.
+    EXPECT_FALSE(f.tabs().isUntitled(f.tabs().activeTab()));
+    f.shutDown();
+    EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "jazyk"), "gb.ini");
+}
+
+TEST(Languages, AddingALanguageFileCopiesItAndSelectsIt) {
+    MainWindowFixture f;
+    test::TempFolder elsewhere;
+    const QString de = elsewhere.write("de.ini", "[NASTAVENI]\nsoubor=Datei\n");
+    TForm1 &form = f.start();
+    f.prompts.answerFile(de);
+    click(f.item("Pridat2"));
+    EXPECT_EQ(f.dir.read("jazyky/de.ini"), QByteArray("[NASTAVENI]\r\nsoubor=Datei\r\n"));
+    EXPECT_EQ(form.menu("Soubor1")->title(), "Datei");
+    EXPECT_EQ(form.languageName(), "de.ini");
+}
+
+TEST(Languages, AddingFailsVisiblyWithoutTheLanguageFolder) {
+    MainWindowFixture f;
+    QDir(f.dir.file("jazyky")).removeRecursively();
+    test::TempFolder elsewhere;
+    TForm1 &form = f.start();
+    f.prompts.answerFile(elsewhere.write("de.ini", "[NASTAVENI]\nsoubor=Datei\n"));
+    click(f.item("Pridat2"));
+    EXPECT_EQ(form.languageName(), "cz");
+    EXPECT_EQ(form.menu("Soubor1")->title(), "soubor");
+    ASSERT_FALSE(f.prompts.messages().isEmpty());
+    EXPECT_TRUE(f.prompts.messages().back().contains("de.ini"));
+}
