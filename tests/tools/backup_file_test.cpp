@@ -9,6 +9,7 @@
 #include "platform/codepage/codepage.h"
 #include "support/temp_folder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -685,4 +686,45 @@ TEST(BackupSafety, MissingOrUnreadableArchives) {
     EXPECT_FALSE(fx.backup.Busy());
     fx.backup.ReadArchiveInfo(shortFile, &list, title);
     EXPECT_EQ(fx.errors, QList<int>{TBackupFile::errInvalidArchive});
+}
+
+TEST(BackupRestore, BundleOfMissingFilesHoldsAnEmptyListAndCreatesNoFolder) {
+    TempFolder tmp;
+    const QString archive = tmp.file(QStringLiteral("empty.qvz"));
+    Fixture fx;
+    ASSERT_TRUE(fx.backup.BackupFiles({tmp.file(QStringLiteral("gone.txt")), QStringLiteral("Nový dokument")}, archive));
+    EXPECT_EQ(fx.backup.TotalSize(), 0);
+    EXPECT_EQ(fx.backup.SavedPercent(), 0);
+    const ParsedVolume v = parseVolume(readAll(archive));
+    ASSERT_TRUE(v.ok);
+    ASSERT_EQ(v.entries.size(), 1);
+    EXPECT_EQ(readAll(archive), counted("") + le32(0) + le32(0) + counted("FILE:LIST") + le32(v.entries[0].date) +
+                                    QByteArray("EC2\0", 4) + le32(0) + le32(0));
+
+    const QString folder = tmp.file(QStringLiteral("empty"));
+    EXPECT_TRUE(fx.backup.RestoreFiles(archive, folder));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    QStringList list{QStringLiteral("stale")};
+    QString title;
+    fx.backup.ReadArchiveInfo(archive, &list, title);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(fx.backup.ErrorCode(), 0);
+}
+
+TEST(BackupRestore, OwnerStreamsReplaceTheArchiveFile) {
+    TempFolder tmp;
+    const QString a = tmp.write(QStringLiteral("a.txt"), textBytes(30000));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    Fixture fx;
+    fx.backup.setStream(&buffer);
+    ASSERT_TRUE(fx.backup.BackupFiles({a}, QStringLiteral(":STREAM")));
+    buffer.close();
+    const ParsedVolume v = parseVolume(buffer.data());
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(inflateAll(v.entries[1]), textBytes(30000));
+
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(fx.backup.RestoreFiles(QStringLiteral(":STREAM"), tmp.file(QStringLiteral("out"))));
+    EXPECT_EQ(readAll(tmp.file(QStringLiteral("out/a.txt"))), textBytes(30000));
 }
