@@ -215,8 +215,12 @@ public:
     QHash<QUrl, QImage> run() {
         stack_.reserve(64);
         stack_.push_back(GroupState{});
+        // One edit block: the document settles its frames and layouts once, at the end.
+        QTextCursor block(doc_);
+        block.beginEditBlock();
         parse();
         finish();
+        block.endEditBlock();
         return images_;
     }
 
@@ -1367,8 +1371,13 @@ private:
 }  // namespace
 
 QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data) {
+    // Building the document is not a user's edit: nothing goes on the undo stack.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
     Reader reader(document, data);
-    return reader.run();
+    QHash<QUrl, QImage> images = reader.run();
+    document->setUndoRedoEnabled(undo);
+    return images;
 }
 
 }  // namespace ru4::rtf::detail
