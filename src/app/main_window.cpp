@@ -2,6 +2,7 @@
 
 #include "documents/document_files.h"
 #include "documents/document_tabs.h"
+#include "documents/subsystems.h"
 #include "platform/inifile/inifile.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/shell/shell.h"
@@ -161,9 +162,14 @@ TForm1::TForm1(Options options)
     connect(tabs_.get(), &DocumentTabs::editorCreated, this, &TForm1::wireEditor);
     connectHandlers();
     registry_.add(this);
+    for (const RegisteredSubsystem &s : registeredSubsystems())
+        subsystems_.push_back(s.factory(*this));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // Subsystems go first, while the window they refer to is whole.
+    subsystems_.clear();
+}
 
 RichEdit *TForm1::activeEditor() const { return tabs_->activeEditor(); }
 

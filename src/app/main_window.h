@@ -29,6 +29,7 @@ class QToolBar;
 namespace ru4 {
 
 class DocumentFiles;
+class Subsystem;
 class DocumentTabs;
 class IniFile;
 class PageControl;
@@ -69,7 +70,12 @@ public:
     void focusEditor() override { FocusEditor(); }
 
     // --- lookups used by the handlers and by tests ---
-    QAction *item(const QString &name) const;  // a menu item or tool bar button by name
+    QAction *item(const QString &name) const override;  // a menu item or tool bar button by name
+    CommandGuard &guard() override { return guard_; }
+    bool isUpdating() const override { return updating_; }
+    WorkspaceHooks &hooks() override { return hooks_; }
+    qint64 proofingLength() const override { return proofingLength_; }
+    void setProofingLength(qint64 length) override { proofingLength_ = length; }
     QMenu *menu(const QString &name) const;
     ComponentRegistry &registry() { return registry_; }
     DocumentFiles &files() { return *files_; }
@@ -108,7 +114,6 @@ public:
     void RichChange();
     void RichEditChange() { RichChange(); }
     void FocusEditor();
-    bool isUpdating() const;  // the format bar is being refreshed; its handlers return at once
 
     // Languages: jazyky opens the language source and applies the main window's texts; the
     // tool windows register themselves to be refreshed on every language change.
@@ -116,16 +121,6 @@ public:
     void selectLanguage(const QString &languageName);
     void registerTextWindow(QWidget *window, i18n::TextWindow texts);
 
-    // The proofing length shared by the checkers, and their positions' reset on tab change.
-    qint64 proofingLength() const { return proofingLength_; }
-    std::function<void()> resetProofingPositions;
-
-    // Hooks filled by later subsystems.
-    std::function<void()> setupRuler;  // SetupRuler
-    std::function<void(RichEdit &)> placeRulerMarkers;
-    std::function<void()> previewChanged;  // the print preview follows text changes
-    std::function<void()> registerAssociations;  // regkon for every kind, at start-up
-    std::function<QString()> loginCode;          // the online library window's login code
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -177,12 +172,14 @@ private:
 
     std::unique_ptr<DocumentTabs> tabs_;
     std::unique_ptr<DocumentFiles> files_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
 
     bool infoToggle_ = true;
     bool updating_ = false;  // SelectChange is writing into the format bar
     int pressedTab_ = -1;
     qint64 proofingLength_ = 0;
     QString loginCode_;
+    WorkspaceHooks hooks_;
 };
 
 }  // namespace ru4

@@ -45,8 +45,8 @@ void TForm1::FormCreate() {
     // 4. Dropped files.
     setAcceptDrops(true);
     // 5. File associations.
-    if (registerAssociations)
-        registerAssociations();
+    if (hooks_.registerAssociations)
+        hooks_.registerAssociations();
     // 6. The tab counter.
     tabs_->resetCounter();
     // 7. An installer left over by the update check.
@@ -78,8 +78,8 @@ void TForm1::FormCreate() {
     // 14. The command line.
     if (!arguments_.isEmpty()) {
         shell_->open(ResolveLongPath(arguments_.join(u' ')));
-        if (setupRuler)
-            setupRuler();
+        if (hooks_.setupRuler)
+            hooks_.setupRuler();
         UpdateCursorPos();
     }
 }
@@ -120,7 +120,7 @@ void TForm1::FormClose() {
         settings_->writeInteger(kSettings, QStringLiteral("Nahore"), y());
     }
     settings_->writeString(kSettings, QStringLiteral("jazyk"), languageName_);
-    settings_->writeString(kSettings, QStringLiteral("kodprihlaseni"), loginCode ? loginCode() : loginCode_);
+    settings_->writeString(kSettings, QStringLiteral("kodprihlaseni"), hooks_.loginCode ? hooks_.loginCode() : loginCode_);
     settings_->writeBool(kSettings, QStringLiteral("zobrazinfo"), item(QStringLiteral("Zobrazinfo1"))->isChecked());
     settings_->writeBool(kSettings, QStringLiteral("panel1"), !speedBar_->isHidden());
     settings_->writeBool(kSettings, QStringLiteral("panel2"), !formatBar_->isHidden());

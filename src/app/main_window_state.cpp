@@ -150,8 +150,8 @@ void TForm1::SelectChange() {
             ~Updating() { flag = false; }
         } updating(updating_);
 
-        if (placeRulerMarkers)
-            placeRulerMarkers(*editor);
+        if (hooks_.placeRulerMarkers)
+            hooks_.placeRulerMarkers(*editor);
         const QTextCharFormat f = editor->currentCharFormat();
         const QString family = f.fontFamilies().toStringList().value(0, editor->document()->defaultFont().family());
         fontName_->setEditText(family);
@@ -190,7 +190,5 @@ void TForm1::SelectChange() {
     }
     tabs_->setSaved(tabs_->activeTab(), false);
 }
-
-bool TForm1::isUpdating() const { return updating_; }
 
 }  // namespace ru4

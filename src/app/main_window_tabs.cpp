@@ -60,8 +60,8 @@ void TForm1::RichChange() {
     item(QStringLiteral("Zpet1"))->setEnabled(item(QStringLiteral("UndoBtn"))->isEnabled());
     item(QStringLiteral("Odvolatzpet1"))->setEnabled(editor->canRedo());
     item(QStringLiteral("RedoBtn"))->setEnabled(item(QStringLiteral("Odvolatzpet1"))->isEnabled());
-    if (previewChanged)
-        previewChanged();
+    if (hooks_.previewChanged)
+        hooks_.previewChanged();
 }
 
 void TForm1::FocusEditor() {
@@ -72,8 +72,8 @@ void TForm1::FocusEditor() {
 void TForm1::PageControl1Change() {
     RichEdit *editor = activeEditor();
     proofingLength_ = editor ? editor->textLength() : 0;
-    if (resetProofingPositions)
-        resetProofingPositions();
+    if (hooks_.resetProofingPositions)
+        hooks_.resetProofingPositions();
 }
 
 void TForm1::url(const QString &link, Qt::MouseButton button) {

@@ -51,9 +51,9 @@ bool DocumentFiles::loadByKind(const QString &path, Way way) {
     case DocumentKind::Bundle:
         if (way != Way::OpenCommand) {
             tabs.destroyActive();
-            if (!openBundle)
+            if (!ws_.hooks().openBundle)
                 throw Error(QStringLiteral("Cannot open the bundle \"%1\" here.").arg(path));
-            openBundle(path);
+            ws_.hooks().openBundle(path);
             return false;
         }
         break;  // the open command loads it as rich text

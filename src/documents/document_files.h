@@ -22,10 +22,6 @@ public:
     void dropFiles(const QStringList &paths);        // WMDropFiles
     void openHandedOverPath(const QString &path);    // the receiving side of a hand-off
 
-    // Opening a tab bundle is done by the bundle commands; until they are wired, a bundle
-    // cannot be opened.
-    std::function<void(const QString &)> openBundle;
-
     // --- saving ---
     void Ulozit1Click();
     void Ulozitjako1Click();

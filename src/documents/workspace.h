@@ -3,6 +3,9 @@
 // it; subsystems never include the application layer.
 
 #include <QString>
+#include <functional>
+
+class QAction;
 
 class QWidget;
 
@@ -19,6 +22,17 @@ class AppPaths;
 namespace i18n {
 class MessageTable;
 }
+
+// Places where subsystems plug their behaviour into the main window's own steps.
+struct WorkspaceHooks {
+    std::function<void(RichEdit &)> placeRulerMarkers;  // selection refresh, step 3
+    std::function<void()> setupRuler;                   // after the command line's document
+    std::function<void()> previewChanged;               // every text change, for the preview
+    std::function<void()> registerAssociations;         // start-up: regkon for every kind
+    std::function<QString()> loginCode;                 // shut-down: the library's login code
+    std::function<void()> resetProofingPositions;       // the user chose another tab
+    std::function<void(const QString &)> openBundle;    // Otevritc: open a tab bundle
+};
 
 class Workspace {
 public:
@@ -41,6 +55,18 @@ public:
     virtual void updateCursorPos() = 0;
     // Gives the keyboard focus to the active editor when it can take it.
     virtual void focusEditor() = 0;
+
+    // A menu item or tool bar button by name (letter case ignored); nullptr when unknown.
+    virtual QAction *item(const QString &name) const = 0;
+    // Every handler a subsystem connects runs through this guard.
+    virtual CommandGuard &guard() = 0;
+    // True while the selection refresh writes into the format bar; the bar's handlers and the
+    // paragraph buttons return at once.
+    virtual bool isUpdating() const = 0;
+    virtual WorkspaceHooks &hooks() = 0;
+    // The shared proofing length (the active editor's text length as last recorded).
+    virtual qint64 proofingLength() const = 0;
+    virtual void setProofingLength(qint64 length) = 0;
 };
 
 }  // namespace ru4
