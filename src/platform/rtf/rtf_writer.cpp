@@ -136,14 +136,16 @@ private:
             }
             if (c < 0x20)
                 continue;
+            // Every other character as \uN, with its Windows-1250 byte (or '?') for readers
+            // that do not know \u.
+            out.append("\\u");
+            out.append(QByteArray::number(static_cast<int>(static_cast<int16_t>(c))));
             const unsigned char b = ansi_[c];
             if (b) {
                 out.append("\\'");
                 out.append(kHex[b >> 4]);
                 out.append(kHex[b & 15]);
             } else {
-                out.append("\\u");
-                out.append(QByteArray::number(static_cast<int>(static_cast<int16_t>(c))));
                 out.append('?');
             }
         }

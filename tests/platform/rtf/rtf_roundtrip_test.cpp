@@ -303,7 +303,7 @@ TEST(Writer, OutsideTheCodePageUsesUnicodeWithFallback) {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("\u010d\u20ac\u4e2d"));
     const QByteArray rtf = ru4::rtf::save(&doc);
-    EXPECT_TRUE(rtf.contains("\\'e8\\'80\\u20013?")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\u269\\'e8\\u8364\\'80\\u20013?")) << rtf.constData();
 }
 
 TEST(Writer, SelectionOnlyWritesTheSelection) {
