@@ -787,9 +787,15 @@ private:
     }
 
     void endCell() {
-        prepare(true);
-        flushRun();
-        applyParagraph();
+        if (pendingBlock_ && run_.isEmpty() && multiBytes_.isEmpty() && table_ && !newRowPending_ && !cellMovePending_) {
+            // A paragraph mark just before the cell mark ends the cell's last paragraph, as
+            // the cell mark would: it adds no empty paragraph.
+            pendingBlock_ = false;
+        } else {
+            prepare(true);
+            flushRun();
+            applyParagraph();
+        }
         if (!table_)
             return;
         ++column_;

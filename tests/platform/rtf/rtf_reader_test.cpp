@@ -295,7 +295,8 @@ TEST(Reader, DibAndMetafilePictures) {
 struct FixtureCase {
     const char *file;
     QString outline;
-    const char *boldWord;
+    QString boldWord;
+    QString link;  // href of the word "Odkaz"/"odkaz", if any
 };
 
 class ReaderFixture : public ::testing::TestWithParam<FixtureCase> {};
@@ -306,10 +307,28 @@ TEST_P(ReaderFixture, ReadsTextAndFormatting) {
     std::unique_ptr<QTextDocument> doc(loaded(f.readAll()));
     EXPECT_EQ(outline(*doc), GetParam().outline);
     EXPECT_EQ(formatAt(*doc, GetParam().boldWord).fontWeight(), QFont::Bold);
+    if (!GetParam().link.isEmpty()) {
+        const QString word = doc->toPlainText().contains(QStringLiteral("Odkaz")) ? QStringLiteral("Odkaz") : QStringLiteral("odkaz");
+        EXPECT_EQ(formatAt(*doc, word).anchorHref(), GetParam().link);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReaderFixture,
-                         ::testing::Values(FixtureCase{"word_style.rtf", QStringLiteral("Nadpis \u010dl\u00e1nku|Prvn\u00ed odstavec s tu\u010dn\u00fdm slovem.|[A1;B1/A2;B2]|Konec"), "tu\u010dn"},
-                                           FixtureCase{"writer_style.rtf", QStringLiteral("\u017dlu\u0165ou\u010dk\u00fd k\u016f\u0148|Polo\u017eka jedna|Polo\u017eka dva|Odkaz"), "k\u016f\u0148"}));
+                         ::testing::Values(
+                             FixtureCase{"word_style.rtf", QStringLiteral("Nadpis \u010dl\u00e1nku|Prvn\u00ed odstavec s tu\u010dn\u00fdm slovem.|[A1;B1/A2;B2]|Konec"), QStringLiteral("tu\u010dn"), {}},
+                             FixtureCase{"writer_style.rtf", QStringLiteral("\u017dlu\u0165ou\u010dk\u00fd k\u016f\u0148|Polo\u017eka jedna|Polo\u017eka dva|Odkaz"), QStringLiteral("k\u016f\u0148"), QStringLiteral("https://example.org/")},
+                             // Written by pandoc 2.17 and LibreOffice 7.4 from the same short text.
+                             FixtureCase{"pandoc.rtf", QStringLiteral("Nadpis|P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 odkaz|\u2022\tjedna|\u2022\tdva|[A;B/1;2]|"), QStringLiteral("\u017elu\u0165"), QStringLiteral("https://example.org/")},
+                             FixtureCase{"libreoffice.rtf", QStringLiteral("Nadpis|P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 odkaz|jedna |dva |[A;B/1;2]|"), QStringLiteral("\u017elu\u0165"), QStringLiteral("https://example.org/")}));
+
+TEST(Reader, ListsOfLibreOfficeFile) {
+    QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/libreoffice.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::unique_ptr<QTextDocument> doc(loaded(f.readAll()));
+    const QTextList *list = blockWith(*doc, "jedna").textList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(blockWith(*doc, "dva").textList(), list);
+}
 
 }  // namespace
