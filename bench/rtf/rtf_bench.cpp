@@ -1,6 +1,7 @@
 // Reading and writing large RTF documents (1 MB and 10 MB: mixed formatting, tables, a picture),
 // with pandoc and LibreOffice reading the same file as peers where they are installed.
-// Throughput is reported as bytes_per_second; compare the rows of one run.
+// Throughput is bytes_per_second of wall time (the peers run as processes); compare the rows of
+// one run.
 
 #include "platform/rtf/rtf.h"
 
@@ -120,10 +121,10 @@ void BM_PeerLibreOffice(benchmark::State &state) {
     runPeer(state, QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("odt"), QStringLiteral("--outdir"), QStringLiteral("out")}, {});
 }
 
-BENCHMARK(BM_Read)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Write)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerPandoc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PeerLibreOffice)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Read)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Write)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerPandoc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PeerLibreOffice)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
