@@ -11,22 +11,46 @@
 
 namespace ru4 {
 
+namespace {
+// zlib counts its buffers in 32-bit lengths; larger buffers are fed in pieces.
+constexpr qsizetype kZlibPiece = qsizetype(1) << 30;
+}  // namespace
+
 QByteArray CompressStream(const QByteArray &source) {
     z_stream zs{};
     if (deflateInit2(&zs, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw Error(QStringLiteral("Error"));
+    struct End {
+        z_stream &zs;
+        ~End() { deflateEnd(&zs); }
+    } end{zs};
+    // Room for the input plus a tenth plus 12 bytes, in whole 256-byte units; more is added
+    // when deflate runs out of it.
     QByteArray out;
-    out.resize(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(source.size()))));
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(source.constData()));
-    zs.avail_in = static_cast<uInt>(source.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    const auto produced = static_cast<qsizetype>(zs.total_out);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw Error(QStringLiteral("Error"));
-    out.truncate(produced);
+    out.resize((source.size() + source.size() / 10 + 12 + 255) / 256 * 256);
+    const char *in = source.constData();
+    qsizetype inLeft = source.size();
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (zs.avail_in == 0 && inLeft > 0) {
+            const qsizetype n = qMin(inLeft, kZlibPiece);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+            zs.avail_in = static_cast<uInt>(n);
+            in += n;
+            inLeft -= n;
+        }
+        const auto used = static_cast<qsizetype>(zs.total_out);
+        if (used == out.size())
+            out.resize(out.size() + qMax<qsizetype>(256, out.size() / 4));
+        const qsizetype room = qMin(out.size() - used, kZlibPiece);
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        zs.avail_out = static_cast<uInt>(room);
+        rc = deflate(&zs, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            throw Error(QStringLiteral("Error"));
+    }
+    out.truncate(static_cast<qsizetype>(zs.total_out));
+    out.squeeze();
     return out;
 }
 
@@ -36,27 +60,39 @@ QByteArray DecompressStream(const QByteArray &source) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         throw Error(QStringLiteral("Error"));
+    struct End {
+        z_stream &zs;
+        ~End() { inflateEnd(&zs); }
+    } end{zs};
+    // The output starts at the input size in whole 256-byte units and doubles when full.
     QByteArray out;
-    const qsizetype step = qMax<qsizetype>(256, (source.size() + 255) / 256 * 256);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(source.constData()));
-    zs.avail_in = static_cast<uInt>(source.size());
+    out.resize(qMax<qsizetype>(256, (source.size() + 255) / 256 * 256));
+    const char *in = source.constData();
+    qsizetype inLeft = source.size();
     int rc = Z_OK;
-    while (rc == Z_OK) {
-        const qsizetype used = static_cast<qsizetype>(zs.total_out);
-        out.resize(used + step);
+    while (rc != Z_STREAM_END) {
+        if (zs.avail_in == 0) {
+            if (inLeft == 0)
+                throw Error(QStringLiteral("Error"));  // the input ended before the stream did
+            const qsizetype n = qMin(inLeft, kZlibPiece);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+            zs.avail_in = static_cast<uInt>(n);
+            in += n;
+            inLeft -= n;
+        }
+        const auto used = static_cast<qsizetype>(zs.total_out);
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        const qsizetype room = qMin(out.size() - used, kZlibPiece);
         zs.next_out = reinterpret_cast<Bytef *>(out.data() + used);
-        zs.avail_out = static_cast<uInt>(step);
+        zs.avail_out = static_cast<uInt>(room);
         rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
-            break;  // the input ended before the stream did
-        if (rc == Z_BUF_ERROR)
-            rc = Z_OK;  // output full: grow and go on
+        // Z_BUF_ERROR only says that no progress was possible this round; the checks above
+        // give more input or more room, or end with the error.
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            throw Error(QStringLiteral("Error"));
     }
-    const auto produced = static_cast<qsizetype>(zs.total_out);
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw Error(QStringLiteral("Error"));
-    out.truncate(produced);
+    out.truncate(static_cast<qsizetype>(zs.total_out));
     return out;
 }
 
@@ -74,8 +110,12 @@ QByteArray readWholeFile(const QString &path) {
 }
 
 void writeFileSafely(const QString &path, const QByteArray &bytes) {
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         throw Error(QStringLiteral("Cannot create file \"%1\". It is a folder.").arg(QDir::toNativeSeparators(path)));
+    // A file that may not be written is not replaced either.
+    if (info.exists() && !info.isWritable())
+        throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(QDir::toNativeSeparators(path)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));

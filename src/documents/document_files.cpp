@@ -3,30 +3,88 @@
 #include "documents/compressed_document.h"
 #include "documents/document_kinds.h"
 #include "documents/document_tabs.h"
+#include "documents/file_encoding.h"
+#include "documents/subsystems.h"
+#include "documents/text_loading.h"
 #include "documents/workspace.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/richview/office_converter.h"
+#include "platform/richview/rich_view.h"
+#include "platform/rtf/rtf.h"
 #include "platform/ui/command_guard.h"
 #include "platform/ui/progress_gauge.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMimeData>
 #include <QWidget>
 
 namespace ru4 {
 
-DocumentFiles::DocumentFiles(Workspace &workspace) : ws_(workspace) {
+namespace {
+
+QHash<Workspace *, DocumentFiles *> &instances() {
+    static QHash<Workspace *, DocumentFiles *> map;
+    return map;
+}
+
+// The Konvert1 commands join every main window.
+SubsystemRegistration encodingCommands(100, "re-encoding", [](Workspace &ws) { return makeEncodingCommands(ws); });
+
+// Puts the editor's stream format and mode back as they were, also when a step fails.
+struct StreamStateGuard {
+    RichEdit &editor;
+    StreamFormat format = editor.streamFormat();
+    bool selectionMode = editor.selectionStreamMode();
+    ~StreamStateGuard() {
+        editor.setStreamFormat(format);
+        editor.setSelectionStreamMode(selectionMode);
+    }
+};
+
+// The path with its extension (from the last dot of the file name) replaced, or added.
+QString withExtension(const QString &path, const QString &extension) {
+    const qsizetype slash = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return (dot > slash ? path.left(dot) : path) + extension;
+}
+
+}  // namespace
+
+DocumentFiles::DocumentFiles(Workspace &workspace) : DocumentFiles(workspace, std::make_unique<NoOfficeConverter>()) {}
+
+DocumentFiles::DocumentFiles(Workspace &workspace, std::unique_ptr<OfficeConverter> converter)
+    : ws_(workspace), richView_(std::make_unique<RichViewEdit>()) {
     saveDialog1_.filter = QString::fromLatin1(kSaveFilter);
     saveDialog1_.defaultExtension = QStringLiteral("ru4");
-    saveDialog5_.filter = QString::fromLatin1(kSaveFilter);
-    openDialog1_.filter = QString::fromLatin1(kOpenFilter);
-    // The default extension follows the chosen type.
+    // The default extension follows the type chosen in the running dialog.
     for (FileDialogRequest *d : {&saveDialog1_, &saveDialog5_}) {
         d->typeChanged = [d](int type, const QString &) {
             d->defaultExtension = defaultExtensionOfType(d->filter, type);
             return QString();
         };
     }
+    setConverter(converter ? std::move(converter) : std::make_unique<NoOfficeConverter>());
+    instances().insert(&workspace, this);
+}
+
+DocumentFiles::~DocumentFiles() { instances().remove(&ws_); }
+
+DocumentFiles *DocumentFiles::of(Workspace &workspace) { return instances().value(&workspace, nullptr); }
+
+void DocumentFiles::setConverter(std::unique_ptr<OfficeConverter> converter) {
+    converter_ = std::move(converter);
+    converter_->onProgress = [this](int percent) { ws_.gauge().setProgress(percent); };
+    applyConverterFilters();
+}
+
+void DocumentFiles::applyConverterFilters() {
+    openDialog1_.filter = appendFilter(QString::fromLatin1(kOpenFilter), converter_->importFilter());
+    saveDialog5_.filter = appendFilter(QString::fromLatin1(kSaveFilter), converter_->exportFilter());
 }
 
 void DocumentFiles::showErrorBox() {
@@ -34,19 +92,50 @@ void DocumentFiles::showErrorBox() {
                              MessageButtons::Ok);
 }
 
+void DocumentFiles::newTab() { click(ws_.item(QStringLiteral("Noveokno1"))); }
+
+void DocumentFiles::copySelection(RichEdit &editor) {
+    if (editor.textCursor().hasSelection()) {
+        editor.copy();
+        return;
+    }
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("text/rtf"), rtf::saveSelection(editor.textCursor()));
+    mime->setText(QString());
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
 // --- opening ----------------------------------------------------------------------------
 
-bool DocumentFiles::loadByKind(const QString &path, Way way) {
+bool DocumentFiles::importRichView(RichEdit &editor, const QString &path) {
+    RichViewEdit &view = *richView_;
+    view.Clear();
+    view.setDefaultUnicodeStyle(false);
+    if (!view.LoadRVF(path)) {
+        showErrorBox();
+        return false;
+    }
+    view.Format();
+    view.SelectAll();
+    view.CopyDef();
+    editor.paste();
+    return true;
+}
+
+DocumentFiles::Loaded DocumentFiles::loadByKind(const QString &path, Way way) {
     DocumentTabs &tabs = ws_.tabs();
     QWidget *sheet = tabs.activeTab();
     RichEdit *editor = tabs.editorOf(sheet);
+    if (!editor)
+        throw Error(QStringLiteral("There is no document tab to open \"%1\" in.").arg(path));
+    bool plain = false;
     switch (kindOf(path)) {
     case DocumentKind::Compressed: {
         readCompressedDocument(*editor, path);
         const QString caption = compressedDocumentCaption(path);
         if (!caption.isEmpty())
             tabs.setCaption(sheet, caption);
-        return true;
+        return Loaded::Yes;
     }
     case DocumentKind::Bundle:
         if (way != Way::OpenCommand) {
@@ -54,25 +143,23 @@ bool DocumentFiles::loadByKind(const QString &path, Way way) {
             if (!ws_.hooks().openBundle)
                 throw Error(QStringLiteral("Cannot open the bundle \"%1\" here.").arg(path));
             ws_.hooks().openBundle(path);
-            return false;
+            return Loaded::Bundle;
         }
         break;  // the open command loads it as rich text
     case DocumentKind::RichView:
-        // Rich view documents come through the hidden rich view; without it they cannot be
-        // read, which is the error box's case.
-        showErrorBox();
-        return false;
+        if (!importRichView(*editor, path))
+            return Loaded::Failed;
+        tabs.setCaption(sheet, path);
+        return Loaded::Yes;
     case DocumentKind::Rtf:
         break;
     case DocumentKind::PlainText:
-        if (way != Way::OpenCommand)
-            editor->setStreamFormat(StreamFormat::PlainText);
+        plain = way != Way::OpenCommand;
         break;
     }
-    editor->loadFromFile(path);
-    editor->setStreamFormat(StreamFormat::RichText);
+    loadTextFile(*editor, path, plain ? StreamFormat::PlainText : StreamFormat::RichText);
     tabs.setCaption(sheet, path);
-    return true;
+    return Loaded::Yes;
 }
 
 void DocumentFiles::Otevrit1Click() {
@@ -81,21 +168,36 @@ void DocumentFiles::Otevrit1Click() {
         return;
     openDialog1_.fileName = chosen->fileName;
     openDialog1_.filterIndex = chosen->filterIndex;
+    const QString path = chosen->fileName;
     ProgressGauge &gauge = ws_.gauge();
     gauge.setMaximum(100);
-    gauge.setProgress(0);
     gauge.show();
-    click(ws_.window()->findChild<QAction *>(QStringLiteral("Noveokno1")));
+    newTab();
     DocumentTabs &tabs = ws_.tabs();
     QWidget *sheet = tabs.activeTab();
-    if (chosen->filterIndex == 8) {
-        RichEdit *editor = tabs.editorOf(sheet);
-        editor->loadFromFile(chosen->fileName);
-        tabs.setCaption(sheet, chosen->fileName);
-    } else if (chosen->filterIndex >= 9) {
-        showErrorBox();  // no office converter is installed
+    RichEdit *editor = tabs.editorOf(sheet);
+    if (!editor)
         return;
-    } else if (!loadByKind(chosen->fileName, Way::OpenCommand)) {
+    if (chosen->filterIndex == 8) {
+        loadTextFile(*editor, path, StreamFormat::RichText);
+        tabs.setCaption(sheet, path);
+    } else if (chosen->filterIndex >= 9) {
+        RichViewEdit &view = *richView_;
+        view.Clear();
+        view.Format();
+        view.Clear();
+        if (!converter_->importFile(view, path, chosen->filterIndex - 9)) {
+            showErrorBox();
+            return;  // the new tab stays untitled and the gauge stays shown
+        }
+        view.Format();
+        view.SelectAll();
+        view.CopyDef();
+        editor->clearAll();
+        editor->paste();
+        // A later save writes a compressed document beside the imported file.
+        tabs.setCaption(sheet, withExtension(path, QStringLiteral(".ru4")));
+    } else if (loadByKind(path, Way::OpenCommand) != Loaded::Yes) {
         return;
     }
     tabs.setSaved(tabs.activeTab(), true);
@@ -106,33 +208,32 @@ void DocumentFiles::Otevrit1Click() {
 void DocumentFiles::dropFiles(const QStringList &paths) {
     ProgressGauge &gauge = ws_.gauge();
     gauge.setMaximum(100);
-    gauge.setProgress(0);
     gauge.show();
     for (const QString &path : paths) {
-        click(ws_.window()->findChild<QAction *>(QStringLiteral("Noveokno1")));
+        newTab();
         DocumentTabs &tabs = ws_.tabs();
         QWidget *sheet = tabs.activeTab();
+        if (!sheet)
+            return;
         tabs.setCaption(sheet, path);
         tabs.setSaved(sheet, true);
-        if (kindOf(path) == DocumentKind::RichView) {
-            showErrorBox();
+        if (loadByKind(path, Way::Dropped) == Loaded::Failed)
             return;  // the remaining files are not opened; the gauge stays shown
-        }
-        loadByKind(path, Way::Dropped);
         ws_.updateCursorPos();
     }
     gauge.hide();
 }
 
 void DocumentFiles::openHandedOverPath(const QString &path) {
-    click(ws_.window()->findChild<QAction *>(QStringLiteral("Noveokno1")));
-    if (loadByKind(path, Way::HandedOver))
+    newTab();
+    if (loadByKind(path, Way::HandedOver) == Loaded::Yes)
         ws_.tabs().setSaved(ws_.tabs().activeTab(), true);
 }
 
 // --- saving -------------------------------------------------------------------------------
 
 void DocumentFiles::writeByKind(RichEdit &editor, const QString &path) {
+    StreamStateGuard keep{editor};
     switch (kindOf(path)) {
     case DocumentKind::Compressed:
         if (upperExtension(path) == QLatin1String(".RU4")) {
@@ -142,14 +243,25 @@ void DocumentFiles::writeByKind(RichEdit &editor, const QString &path) {
         break;  // ".qv2" is written as plain text
     case DocumentKind::Rtf:
         editor.setStreamFormat(StreamFormat::RichText);
+        editor.setSelectionStreamMode(false);
         writeFileSafely(path, editor.saveToStream());
         return;
-    case DocumentKind::RichView:
-        throw Error(QStringLiteral("Cannot write the rich view document \"%1\".").arg(path));
+    case DocumentKind::RichView: {
+        RichViewEdit &view = *richView_;
+        view.Clear();
+        const int start = editor.selStart();
+        editor.selectAllText();
+        copySelection(editor);
+        editor.setSelStart(start);
+        view.Paste();
+        view.SaveRVF(path);
+        return;
+    }
     default:
         break;
     }
     editor.setStreamFormat(StreamFormat::PlainText);
+    editor.setSelectionStreamMode(false);
     writeFileSafely(path, editor.saveToStream());
 }
 
@@ -170,7 +282,7 @@ void DocumentFiles::presetSaveDialogFor(const QString &caption) {
 void DocumentFiles::Ulozit1Click() {
     DocumentTabs &tabs = ws_.tabs();
     QWidget *sheet = tabs.activeTab();
-    RichEdit *editor = tabs.editorOf(sheet);
+    RichEdit *editor = sheet ? tabs.editorOf(sheet) : nullptr;
     if (!sheet || !editor)
         return;
     if (!tabs.isSaved(sheet)) {
@@ -189,7 +301,7 @@ void DocumentFiles::Ulozit1Click() {
 void DocumentFiles::Ulozitjako1Click() {
     DocumentTabs &tabs = ws_.tabs();
     QWidget *sheet = tabs.activeTab();
-    RichEdit *editor = tabs.editorOf(sheet);
+    RichEdit *editor = sheet ? tabs.editorOf(sheet) : nullptr;
     if (!sheet || !editor)
         return;
     const auto chosen = runSaveDialog(saveDialog1_);
@@ -210,10 +322,21 @@ void DocumentFiles::Ulozitjestejinam1Click() {
     ProgressGauge &gauge = ws_.gauge();
     gauge.show();
     if (chosen->filterIndex >= 24) {
-        showErrorBox();  // no office converter is installed
-        return;
+        RichViewEdit &view = *richView_;
+        const int start = editor->selStart();
+        view.Clear();
+        editor->selectAllText();
+        copySelection(*editor);
+        view.Paste();
+        editor->setSelStart(start);
+        if (!converter_->exportFile(view, chosen->fileName, chosen->filterIndex - 24)) {
+            showErrorBox();
+            return;  // the gauge stays shown
+        }
+        view.Clear();
+    } else {
+        writeByKind(*editor, chosen->fileName);
     }
-    writeByKind(*editor, chosen->fileName);
     gauge.hide();
 }
 
@@ -225,6 +348,7 @@ void DocumentFiles::Ulozitoznacene1Click() {
     if (!chosen)
         return;
     const QString path = chosen->fileName;
+    StreamStateGuard keep{*editor};
     switch (kindOf(path)) {
     case DocumentKind::Compressed:
         if (upperExtension(path) == QLatin1String(".RU4")) {
@@ -232,21 +356,23 @@ void DocumentFiles::Ulozitoznacene1Click() {
             return;
         }
         break;
-    case DocumentKind::Rtf: {
-        struct Restore {
-            RichEdit &e;
-            ~Restore() { e.setSelectionStreamMode(false); }
-        } restore{*editor};
+    case DocumentKind::Rtf:
         editor->setSelectionStreamMode(true);
         editor->setStreamFormat(StreamFormat::RichText);
         writeFileSafely(path, editor->saveToStream());
         return;
+    case DocumentKind::RichView: {
+        RichViewEdit &view = *richView_;
+        view.Clear();
+        copySelection(*editor);
+        view.Paste();
+        view.SaveRVF(path);
+        return;
     }
-    case DocumentKind::RichView:
-        throw Error(QStringLiteral("Cannot write the rich view document \"%1\".").arg(path));
     default:
         break;
     }
+    // The selected text with CR LF between its lines and no break after the last one.
     writeFileSafely(path, codepage::toAnsi(editor->selText()));
 }
 

@@ -1,0 +1,47 @@
+// The Konvert1 commands of the main window: re-encode a chosen file to ANSI, UTF-8 or UTF-16.
+#include "documents/document_files.h"
+#include "documents/file_encoding.h"
+#include "documents/subsystems.h"
+#include "documents/workspace.h"
+#include "platform/prompts/prompts.h"
+#include "platform/ui/command_guard.h"
+
+namespace ru4 {
+
+namespace {
+
+class EncodingCommands : public Subsystem {
+public:
+    explicit EncodingCommands(Workspace &ws) : ws_(ws) {
+        ws.guard().connect(ws.item(QStringLiteral("oAnsi1")), [this] { oAnsi1Click(); });
+        ws.guard().connect(ws.item(QStringLiteral("oUTF81")), [this] { oUTF81Click(); });
+        ws.guard().connect(ws.item(QStringLiteral("oUTF161")), [this] { oUTF161Click(); });
+    }
+    void oAnsi1Click() { convertChosenFile(TextEncoding::Ansi); }
+    void oUTF81Click() { convertChosenFile(TextEncoding::Utf8); }
+    void oUTF161Click() { convertChosenFile(TextEncoding::Utf16); }
+
+private:
+    void convertChosenFile(TextEncoding target) {
+        DocumentFiles *files = DocumentFiles::of(ws_);
+        if (!files)
+            return;
+        FileDialogRequest &dialog = files->openDialog1();
+        const auto chosen = ws_.prompts().openFile(ws_.window(), dialog);
+        if (!chosen)
+            return;
+        dialog.fileName = chosen->fileName;
+        dialog.filterIndex = chosen->filterIndex;
+        ConvertFileEncoding(chosen->fileName, target);
+    }
+
+    Workspace &ws_;
+};
+
+}  // namespace
+
+std::unique_ptr<Subsystem> makeEncodingCommands(Workspace &workspace) {
+    return std::make_unique<EncodingCommands>(workspace);
+}
+
+}  // namespace ru4

@@ -1,0 +1,123 @@
+#include "platform/richview/rich_view.h"
+
+#include "platform/error/error.h"
+#include "platform/richview/rvf_format.h"
+#include "platform/rtf/rtf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+namespace ru4 {
+
+namespace {
+const char *const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
+}
+
+RichViewEdit::RichViewEdit(QObject *parent) : QObject(parent), document_(new QTextDocument(this)), cursor_(document_) {
+    setObjectName(QStringLiteral("RichViewEdit1"));
+    document_->setUndoRedoEnabled(false);
+}
+
+RichViewEdit::~RichViewEdit() = default;
+
+void RichViewEdit::Clear() {
+    document_->clear();
+    cursor_ = QTextCursor(document_);
+}
+
+bool RichViewEdit::LoadRVF(const QString &path) {
+    Clear();
+    lastProblem_.clear();
+    QFile file(path);
+    if (QFileInfo(path).isDir()) {
+        lastProblem_ = QStringLiteral("it is a folder");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        lastProblem_ = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        lastProblem_ = file.errorString();
+        return false;
+    }
+    const rvf::Decoded decoded = rvf::decode(bytes);
+    if (!decoded.rtf) {
+        lastProblem_ = decoded.problem;
+        return false;
+    }
+    setRtf(*decoded.rtf);
+    return true;
+}
+
+QByteArray RichViewEdit::saveRvfBytes() const { return rvf::encode(toRtf()); }
+
+void RichViewEdit::SaveRVF(const QString &path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw Error(QStringLiteral("Cannot create file \"%1\". It is a folder.").arg(shown));
+    if (info.exists() && !info.isWritable())
+        throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(shown));
+    const QByteArray bytes = saveRvfBytes();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString()));
+}
+
+void RichViewEdit::Format() { document_->documentLayout()->documentSize(); }
+
+void RichViewEdit::SelectAll() {
+    cursor_ = QTextCursor(document_);
+    cursor_.select(QTextCursor::Document);
+}
+
+void RichViewEdit::CopyDef() {
+    QTextCursor c = cursor_;
+    if (!c.hasSelection())
+        c.select(QTextCursor::Document);
+    auto *mime = new QMimeData;
+    const QByteArray rtf = rtf::saveSelection(c);
+    for (const char *type : kRtfMimeTypes)
+        mime->setData(QString::fromLatin1(type), rtf);
+    const QTextDocumentFragment fragment = c.selection();
+    mime->setHtml(fragment.toHtml());
+    mime->setText(fragment.toPlainText());
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void RichViewEdit::Paste() {
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return;
+    for (const char *type : kRtfMimeTypes) {
+        if (mime->hasFormat(QString::fromLatin1(type))) {
+            rtf::insert(cursor_, mime->data(QString::fromLatin1(type)));
+            return;
+        }
+    }
+    if (mime->hasHtml())
+        cursor_.insertFragment(QTextDocumentFragment::fromHtml(mime->html(), document_));
+    else if (mime->hasText())
+        cursor_.insertText(mime->text());
+}
+
+QByteArray RichViewEdit::toRtf() const { return rtf::save(document_); }
+
+void RichViewEdit::setRtf(const QByteArray &rtf) {
+    rtf::load(document_, rtf);
+    cursor_ = QTextCursor(document_);
+}
+
+}  // namespace ru4

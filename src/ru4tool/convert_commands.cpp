@@ -1,0 +1,89 @@
+// Document commands of ru4tool: convert between document kinds, re-encode a text file.
+
+#include "documents/document_conversion.h"
+#include "documents/file_encoding.h"
+#include "platform/error/error.h"
+#include "ru4tool/commands.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace ru4tool {
+namespace {
+
+int parseArgs(QCommandLineParser &parser, const QString &name, const QString &description, const QStringList &args,
+              int positional) {
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addOption(help);
+    if (!parser.parse(QStringList{QStringLiteral("ru4tool ") + name} + args)) {
+        printError(parser.errorText());
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        printLine(parser.helpText());
+        return 0;
+    }
+    if (parser.positionalArguments().size() != positional) {
+        printError(QStringLiteral("wrong number of arguments (ru4tool help %1)").arg(name));
+        return 2;
+    }
+    return -1;
+}
+
+int convert(const QStringList &args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The document to read (.ru4, .qv2, .rtf, .rvf, or a plain-text kind)."));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write; its extension decides the kind."));
+    const int done = parseArgs(parser, QStringLiteral("convert"),
+                               QStringLiteral("Converts a document to the kind of OUT's extension, as opening IN and "
+                                              "saving it as OUT in the program would."),
+                               args, 2);
+    if (done >= 0)
+        return done;
+    const QString in = parser.positionalArguments().at(0);
+    const QString out = parser.positionalArguments().at(1);
+    try {
+        ru4::convertDocumentFile(in, out);
+    } catch (const ru4::Error &e) {
+        printError(e.message() == QLatin1String("Error")
+                       ? QStringLiteral("%1 is not a valid compressed document").arg(in)
+                       : e.message());
+        return 1;
+    }
+    return 0;
+}
+
+int reencode(const QStringList &args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The text file to re-encode in place."));
+    parser.addPositionalArgument(QStringLiteral("ENCODING"), QStringLiteral("ansi, utf8 or utf16."));
+    const int done = parseArgs(parser, QStringLiteral("reencode"),
+                               QStringLiteral("Re-encodes a text file to the ANSI code page (Windows-1250), UTF-8 or "
+                                              "UTF-16 with a byte-order mark. The file is replaced only after the whole "
+                                              "text was written."),
+                               args, 2);
+    if (done >= 0)
+        return done;
+    const QString file = parser.positionalArguments().at(0);
+    const std::optional<ru4::TextEncoding> target = ru4::encodingByName(parser.positionalArguments().at(1));
+    if (!target) {
+        printError(QStringLiteral("unknown encoding %1 (ansi, utf8 or utf16)").arg(parser.positionalArguments().at(1)));
+        return 2;
+    }
+    try {
+        ru4::ConvertFileEncoding(file, *target);
+    } catch (const ru4::Error &e) {
+        printError(e.message());
+        return 1;
+    }
+    return 0;
+}
+
+const RegisterCommand convertCommand({QStringLiteral("convert"), QStringLiteral("IN OUT"),
+                                      QStringLiteral("convert a document to the kind of OUT's extension"), convert});
+const RegisterCommand reencodeCommand({QStringLiteral("reencode"), QStringLiteral("FILE ansi|utf8|utf16"),
+                                       QStringLiteral("re-encode a text file"), reencode});
+
+}  // namespace
+}  // namespace ru4tool
