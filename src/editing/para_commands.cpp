@@ -1,0 +1,119 @@
+#include "editing/para_commands.h"
+
+#include "documents/workspace.h"
+#include "editing/format_dialogs.h"
+#include "editing/para_format_dialog.h"
+#include "editing/tabs_dialog.h"
+#include "platform/inifile/inifile.h"
+#include "platform/richedit/rich_edit.h"
+#include "platform/ui/command_guard.h"
+
+#include <QAction>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+namespace ru4 {
+
+void changeParagraphs(RichEdit &editor, const std::function<void(ParagraphAttributes &)> &change) {
+    QTextCursor selection = editor.textCursor();
+    QTextDocument *doc = editor.document();
+    const QTextBlock last = doc->findBlock(selection.selectionEnd());
+    selection.beginEditBlock();
+    for (QTextBlock b = doc->findBlock(selection.selectionStart()); b.isValid(); b = b.next()) {
+        QTextCursor at(b);
+        ParagraphAttributes a = paragraphAttributes(at);
+        change(a);
+        setParagraphAttributes(at, a);
+        if (b == last)
+            break;
+    }
+    selection.endEditBlock();
+}
+
+ParagraphCommands::ParagraphCommands(Workspace &ws) : ws_(ws) {
+    auto on = [this](const char *name, void (ParagraphCommands::*handler)()) {
+        if (QAction *a = ws_.item(QString::fromLatin1(name)))
+            ws_.guard().connect(a, [this, handler] { (this->*handler)(); });
+    };
+    on("LeftBtn", &ParagraphCommands::LeftBtnClick);
+    on("CenterBtn", &ParagraphCommands::CenterBtnClick);
+    on("RightBtn", &ParagraphCommands::RightBtnClick);
+    on("Vlevo1", &ParagraphCommands::Vlevo1Click);
+    on("Centralizovat1", &ParagraphCommands::Centralizovat1Click);
+    on("Vpravo1", &ParagraphCommands::Vpravo1Click);
+    on("BulletsBtn", &ParagraphCommands::BulletsBtnClick);
+    on("Paragraph1", &ParagraphCommands::Paragraph1Click);
+    on("tabulatory1", &ParagraphCommands::tabulatory1Click);
+}
+
+void ParagraphCommands::alignmentClick(ParaAlignment alignment) {
+    if (ws_.isUpdating())
+        return;
+    RichEdit *editor = ws_.activeEditor();
+    if (!editor)
+        return;
+    changeParagraphs(*editor, [alignment](ParagraphAttributes &a) { a.alignment = alignment; });
+    ws_.selectChange();
+}
+
+void ParagraphCommands::menuAlignment(const char *button) {
+    if (!ws_.activeEditor())
+        return;
+    // The button is pressed as if clicked, which runs its handler; then the refresh runs again.
+    click(ws_.item(QString::fromLatin1(button)));
+    ws_.selectChange();
+}
+
+void ParagraphCommands::BulletsBtnClick() {
+    if (ws_.isUpdating())
+        return;
+    RichEdit *editor = ws_.activeEditor();
+    if (!editor)
+        return;
+    QAction *bullets = ws_.item(QStringLiteral("BulletsBtn"));
+    const bool on = bullets && bullets->isChecked();
+    QTextCursor selection = editor->textCursor();
+    selection.beginEditBlock();
+    changeParagraphs(*editor, [on](ParagraphAttributes &a) {
+        if (on) {
+            a.leftIndent = std::max(a.leftIndent, 10);
+        } else {
+            a.leftIndent = 0;
+            a.numbering = text::Numbering::None;
+        }
+    });
+    if (on && !selection.currentList()) {
+        // One list for the whole selection.
+        QTextListFormat list;
+        list.setStyle(QTextListFormat::ListDisc);
+        list.setIndent(0);
+        selection.createList(list);
+    }
+    selection.endEditBlock();
+}
+
+void ParagraphCommands::Paragraph1Click() {
+    RichEdit *editor = ws_.activeEditor();
+    if (!editor)
+        return;
+    ParagraphAttributes attributes = editor->paragraph();
+    const std::unique_ptr<IniFile> language = dialogLanguageSource(ws_);
+    if (runParaFormatDialog(ws_.window(), language.get(), attributes))
+        changeParagraphs(*editor, [&attributes](ParagraphAttributes &a) { TParaFormatDlg::writeBack(attributes, a); });
+    ws_.selectChange();
+}
+
+void ParagraphCommands::tabulatory1Click() {
+    RichEdit *editor = ws_.activeEditor();
+    if (!editor)
+        return;
+    ParagraphAttributes attributes = editor->paragraph();
+    const std::unique_ptr<IniFile> language = dialogLanguageSource(ws_);
+    if (runTabsDialog(ws_.window(), ws_.prompts(), ws_.caption(), language.get(), attributes))
+        changeParagraphs(*editor, [&attributes](ParagraphAttributes &a) { a.tabs = attributes.tabs; });
+    ws_.focusEditor();
+}
+
+}  // namespace ru4
