@@ -414,7 +414,7 @@ private:
             const qsizetype start = pos_;
             while (pos_ < size_) {
                 const unsigned char b = static_cast<unsigned char>(data_[pos_]);
-                if (b == '\\' || b == '{' || b == '}' || b == '\r' || b == '\n' || b >= 0x80 || b == 0)
+                if (b == '\\' || b == '{' || b == '}' || b >= 0x80 || b < 0x20)
                     break;
                 ++pos_;
             }
@@ -424,8 +424,8 @@ private:
             }
         }
         const unsigned char b = static_cast<unsigned char>(data_[pos_++]);
-        if (b == 0)
-            return;
+        if (b < 0x20 && b != '\t')
+            return;  // control bytes in the text are not part of it
         byte(b);
     }
 
@@ -503,7 +503,7 @@ private:
         const char16_t *table = CodePageTable::singleByte(cp);
         if (table) {
             flushMulti();
-            appendText(QChar(table[b]));
+            appendCharacter(table[b]);
             return;
         }
         if (!multiBytes_.isEmpty() && (multiCodePage_ != cp || !(runState_ == ch)))
@@ -519,7 +519,9 @@ private:
             return;
         const QString decoded = CodePageTable::decodeMultiByte(multiCodePage_, multiBytes_.constData(), multiBytes_.size());
         multiBytes_.clear();
-        run_.append(decoded);
+        for (const QChar c : decoded)
+            if (isText(c.unicode()))
+                run_.append(c);
     }
 
     void startRun() {
@@ -528,6 +530,16 @@ private:
             flushRun();
         if (run_.isEmpty())
             runState_ = ch;
+    }
+
+    // One character from \'hh or \u: control characters and the document's own structure
+    // characters are not text.
+    static bool isText(char16_t c) {
+        return !((c < 0x20 && c != u'\t') || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC || c == 0xFEFF);
+    }
+    void appendCharacter(char16_t c) {
+        if (isText(c))
+            appendText(QChar(c));
     }
 
     template <typename T>
@@ -1256,7 +1268,7 @@ private:
         else if (w == "uc") state().uc = std::clamp(param, 0, 1000);
         else if (w == "u") {
             const int code = param < 0 ? param + 65536 : param;
-            appendText(QChar(static_cast<char16_t>(code & 0xffff)));
+            appendCharacter(static_cast<char16_t>(code & 0xffff));
             skipChars_ = state().uc;
         } else if (w == "tab") special(QChar(u'\t'));
         else if (w == "line") special(QChar(QChar::LineSeparator));

@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"fallback skip stops at group end", "{\\rtf1\\uc3{\\u269 }xy}", QStringLiteral("\u010dxy")},
         TextCase{"specials", "{\\rtf1 a\\tab b\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\-\\_}",
                  QStringLiteral("a\tb\u2014\u2013\u2022\u2018\u2019\u201c\u201d\u00a0\u00ad\u2011")},
+        TextCase{"control characters are not text", QByteArray("{\\rtf1 a\\'00\\'1a\\u1?\\u8233?\x01\x1a\tb}", 32), QStringLiteral("a\tb")},
         TextCase{"line is a line separator", "{\\rtf1 a\\line b}", QStringLiteral("a\u2028b")},
         TextCase{"escaped braces", "{\\rtf1 \\{x\\}\\\\}", "{x}\\"},
         TextCase{"unknown starred destination skipped", "{\\rtf1 a{\\*\\foo b{c}}d}", "ad"},
