@@ -70,7 +70,7 @@ QByteArray convertWithLibreOffice(const ru4::test::TempFolder &tmp, const QStrin
     return out.readAll();
 }
 
-TEST(Peers, LibreOfficeReadsTheWrittenRtf) {
+TEST(RtfPeers, LibreOfficeReadsTheWrittenRtf) {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     ru4::test::TempFolder tmp;
@@ -88,7 +88,7 @@ TEST(Peers, LibreOfficeReadsTheWrittenRtf) {
     EXPECT_TRUE(html.contains(QStringLiteral("B2")));
 }
 
-TEST(Peers, RtfWrittenByLibreOfficeLoads) {
+TEST(RtfPeers, RtfWrittenByLibreOfficeLoads) {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     ru4::test::TempFolder tmp;
@@ -105,7 +105,7 @@ TEST(Peers, RtfWrittenByLibreOfficeLoads) {
     EXPECT_TRUE(ru4::test::outline(doc).contains(QStringLiteral("[A1;/;B2]"))) << ru4::test::outline(doc).toStdString();
 }
 
-TEST(Peers, PandocReadsTheWrittenRtf) {
+TEST(RtfPeers, PandocReadsTheWrittenRtf) {
     const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
     if (pandoc.isEmpty())
         GTEST_SKIP() << "pandoc is not installed";

@@ -30,9 +30,9 @@ struct TextCase {
     QString expected;  // outline: paragraphs joined by '|'
 };
 
-class ReaderText : public ::testing::TestWithParam<TextCase> {};
+class RtfReaderText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ReaderText, GivesTheText) {
+TEST_P(RtfReaderText, GivesTheText) {
     std::unique_ptr<QTextDocument> doc(loaded(GetParam().input));
     EXPECT_EQ(outline(*doc), GetParam().expected) << GetParam().name;
 }
@@ -40,7 +40,7 @@ TEST_P(ReaderText, GivesTheText) {
 const QString kCzech = QStringLiteral("P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd");
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReaderText,
+    Cases, RtfReaderText,
     ::testing::Values(
         TextCase{"plain", "{\\rtf1 Hello world}", "Hello world"},
         TextCase{"paragraphs", "{\\rtf1 one\\par two\\par three}", "one|two|three"},
@@ -78,14 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"word style table with text", "{\\rtf1 before\\par\\trowd\\cellx500\\cellx1000\\pard\\intbl a\\cell b\\cell\\row\\trowd\\cellx500\\cellx1000\\pard\\intbl c\\cell d\\par e\\cell\\row\\pard after\\par}",
                  "before|[a;b/c;d|e]|after"},
         TextCase{"nested cells flattened", "{\\rtf1\\trowd\\cellx1000\\pard\\intbl\\itap2 x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\itap1 \\cell\\row\\pard}",
-                 "|[x\ty\t]|"}));
+                 "|[x\ty\t]|"}),
+    [](const ::testing::TestParamInfo<TextCase> &info) {
+        std::string n = info.param.name;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
 
-TEST(Reader, NonRtfIsAnsiTextWithAnyLineEnd) {
+TEST(RtfReader, NonRtfIsAnsiTextWithAnyLineEnd) {
     std::unique_ptr<QTextDocument> doc(loaded(QByteArray("a\xe8\r\nb\rc\nd")));
     EXPECT_EQ(outline(*doc), QStringLiteral("a\u010d|b|c|d"));
 }
 
-TEST(Reader, InsertReplacesOnlyTheSelection) {
+TEST(RtfReader, InsertReplacesOnlyTheSelection) {
     QTextDocument doc;
     doc.setPlainText("one two three");
     QTextCursor c(&doc);
@@ -102,7 +109,7 @@ TEST(Reader, InsertReplacesOnlyTheSelection) {
 
 // ---- character formats -----------------------------------------------------------------
 
-TEST(Reader, CharacterFormats) {
+TEST(RtfReader, CharacterFormats) {
     std::unique_ptr<QTextDocument> doc(loaded(
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss\\fcharset238 Arial;}}"
         "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
@@ -135,7 +142,7 @@ TEST(Reader, CharacterFormats) {
 
 // ---- paragraph formats -----------------------------------------------------------------
 
-TEST(Reader, ParagraphFormats) {
+TEST(RtfReader, ParagraphFormats) {
     std::unique_ptr<QTextDocument> doc(loaded(
         "{\\rtf1\\pard\\qc centre\\par\\pard\\qr right\\par\\pard\\qj just\\par"
         "\\pard\\li720\\ri360\\fi-240\\sb120\\sa60 indents\\par"
@@ -169,7 +176,7 @@ TEST(Reader, ParagraphFormats) {
 
 // ---- lists -----------------------------------------------------------------------------
 
-TEST(Reader, ListTableAndOldNumbering) {
+TEST(RtfReader, ListTableAndOldNumbering) {
     std::unique_ptr<QTextDocument> doc(loaded(
         "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid10}"
         "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4}\\listid20}}"
@@ -203,7 +210,7 @@ QTextTable *firstTable(QTextDocument &doc) {
     return nullptr;
 }
 
-TEST(Reader, InsertTableTextGivesTwoByTwoTableWithItsWidths) {
+TEST(RtfReader, InsertTableTextGivesTwoByTwoTableWithItsWidths) {
     std::unique_ptr<QTextDocument> doc(loaded(
         "{\\rtf1\\trowd\\trgaph30\\trleft0\\cellx1000\\cellx2000\\pard\\intbl \\cell \\cell\\row \\cell \\cell\\row\\pard\\par}"));
     QTextTable *table = firstTable(*doc);
@@ -217,7 +224,7 @@ TEST(Reader, InsertTableTextGivesTwoByTwoTableWithItsWidths) {
     EXPECT_DOUBLE_EQ(widths[1].rawValue(), ru4::text::pointsToUnits(50));
 }
 
-TEST(Reader, InsertedTableLandsAtTheCursor) {
+TEST(RtfReader, InsertedTableLandsAtTheCursor) {
     QTextDocument doc;
     doc.setPlainText("ab");
     QTextCursor c(&doc);
@@ -233,7 +240,7 @@ TEST(Reader, InsertedTableLandsAtTheCursor) {
 
 // ---- fields and pictures ---------------------------------------------------------------
 
-TEST(Reader, HyperlinkFieldsBecomeLinks) {
+TEST(RtfReader, HyperlinkFieldsBecomeLinks) {
     std::unique_ptr<QTextDocument> doc(loaded(
         "{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}{\\fldrslt{\\ul\\cf1 the site}}} "
         "and {\\field{\\*\\fldinst HYPERLINK \\\\l \"part2\"}{\\fldrslt here}} then}"));
@@ -257,7 +264,7 @@ QTextImageFormat firstImage(const QTextDocument &doc) {
     return {};
 }
 
-TEST(Reader, PngPictureWithGoalSize) {
+TEST(RtfReader, PngPictureWithGoalSize) {
     std::unique_ptr<QTextDocument> doc(loaded(QByteArray("{\\rtf1 a{\\pict\\pngblip\\picw2\\pich1\\picwgoal600\\pichgoal300\\picscalex50 ") +
                                               kPngHex + "}b}"));
     const QTextImageFormat img = firstImage(*doc);
@@ -271,7 +278,7 @@ TEST(Reader, PngPictureWithGoalSize) {
     EXPECT_EQ(img.property(ru4::text::PictureSourceProperty).toByteArray(), QByteArray::fromHex(kPngHex));
 }
 
-TEST(Reader, DibAndMetafilePictures) {
+TEST(RtfReader, DibAndMetafilePictures) {
     // 1x1 24-bit DIB, green pixel.
     const QByteArray dib = "28000000010000000100000001001800000000000400000000000000000000000000000000000000" "00ff0000";
     std::unique_ptr<QTextDocument> doc(loaded("{\\rtf1{\\pict\\dibitmap0\\picw1\\pich1 " + dib + "}}"));
@@ -300,9 +307,9 @@ struct FixtureCase {
     QString link;  // href of the word "Odkaz"/"odkaz", if any
 };
 
-class ReaderFixture : public ::testing::TestWithParam<FixtureCase> {};
+class RtfReaderFixture : public ::testing::TestWithParam<FixtureCase> {};
 
-TEST_P(ReaderFixture, ReadsTextAndFormatting) {
+TEST_P(RtfReaderFixture, ReadsTextAndFormatting) {
     QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/") + GetParam().file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     std::unique_ptr<QTextDocument> doc(loaded(f.readAll()));
@@ -314,7 +321,7 @@ TEST_P(ReaderFixture, ReadsTextAndFormatting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReaderFixture,
+INSTANTIATE_TEST_SUITE_P(Files, RtfReaderFixture,
                          ::testing::Values(
                              FixtureCase{"word_style.rtf", QStringLiteral("Nadpis \u010dl\u00e1nku|Prvn\u00ed odstavec s tu\u010dn\u00fdm slovem.|[A1;B1/A2;B2]|Konec"), QStringLiteral("tu\u010dn"), {}},
                              FixtureCase{"writer_style.rtf", QStringLiteral("\u017dlu\u0165ou\u010dk\u00fd k\u016f\u0148|Polo\u017eka jedna|Polo\u017eka dva|Odkaz"), QStringLiteral("k\u016f\u0148"), QStringLiteral("https://example.org/")},
@@ -322,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderFixture,
                              FixtureCase{"pandoc.rtf", QStringLiteral("Nadpis|P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 odkaz|\u2022\tjedna|\u2022\tdva|[A;B/1;2]|"), QStringLiteral("\u017elu\u0165"), QStringLiteral("https://example.org/")},
                              FixtureCase{"libreoffice.rtf", QStringLiteral("Nadpis|P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 odkaz|jedna |dva |[A;B/1;2]|"), QStringLiteral("\u017elu\u0165"), QStringLiteral("https://example.org/")}));
 
-TEST(Reader, ListsOfLibreOfficeFile) {
+TEST(RtfReader, ListsOfLibreOfficeFile) {
     QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/libreoffice.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     std::unique_ptr<QTextDocument> doc(loaded(f.readAll()));

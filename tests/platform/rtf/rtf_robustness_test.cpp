@@ -22,18 +22,18 @@ QString loadText(const QByteArray &data) {
     return doc.toPlainText();
 }
 
-TEST(Robustness, DeepNestingIsBounded) {
+TEST(RtfRobustness, DeepNestingIsBounded) {
     const QByteArray deep = "{\\rtf1 a" + QByteArray(100000, '{') + "hidden" + QByteArray(100000, '}') + "b}";
     EXPECT_EQ(loadText(deep), "ab");
     // Nesting that never closes.
     EXPECT_EQ(loadText("{\\rtf1 a" + QByteArray(200000, '{')), "a");
 }
 
-TEST(Robustness, ShallowNestingIsRead) {
+TEST(RtfRobustness, ShallowNestingIsRead) {
     EXPECT_EQ(loadText("{\\rtf1 " + QByteArray(100, '{') + "x" + QByteArray(100, '}') + "}"), "x");
 }
 
-TEST(Robustness, HugeParametersAreClamped) {
+TEST(RtfRobustness, HugeParametersAreClamped) {
     const QByteArray cases[] = {
         "{\\rtf1\\fs99999999999999999999 a\\li-99999999999 b\\par}",
         "{\\rtf1\\uc2147483647\\u99999999999 c}",
@@ -49,7 +49,7 @@ TEST(Robustness, HugeParametersAreClamped) {
     EXPECT_EQ(loadText("{\\rtf1\\u99999999999?x}").right(1), "x");
 }
 
-TEST(Robustness, ManyCellsStayBounded) {
+TEST(RtfRobustness, ManyCellsStayBounded) {
     QByteArray rtf = "{\\rtf1\\trowd";
     for (int i = 0; i < 200; ++i)
         rtf += "\\cellx" + QByteArray::number(100 * (i + 1));
@@ -71,7 +71,7 @@ TEST(Robustness, ManyCellsStayBounded) {
     EXPECT_EQ(table->rows(), 50);
 }
 
-TEST(Robustness, EveryPrefixOfADocumentLoads) {
+TEST(RtfRobustness, EveryPrefixOfADocumentLoads) {
     QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/word_style.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray full = f.readAll();
@@ -80,7 +80,7 @@ TEST(Robustness, EveryPrefixOfADocumentLoads) {
     EXPECT_TRUE(loadText(full).contains("Konec"));
 }
 
-TEST(Robustness, RandomMutationsLoad) {
+TEST(RtfRobustness, RandomMutationsLoad) {
     QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/writer_style.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray full = f.readAll();
@@ -97,7 +97,7 @@ TEST(Robustness, RandomMutationsLoad) {
 }
 
 // The fuzzing corpus is replayed in every test run.
-TEST(Robustness, FuzzCorpusReplays) {
+TEST(RtfRobustness, FuzzCorpusReplays) {
     const QDir dir(QStringLiteral(RU4_FUZZ_CORPUS_DIR));
     const QStringList files = dir.entryList(QDir::Files);
     ASSERT_GE(files.size(), 10) << "corpus missing at " RU4_FUZZ_CORPUS_DIR;

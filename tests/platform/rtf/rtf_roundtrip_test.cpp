@@ -70,7 +70,7 @@ struct RoundTripCase {
     std::function<void(QTextCursor &)> build;
 };
 
-class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class RtfRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 QTextCharFormat base() {
     QTextCharFormat f;
@@ -102,7 +102,7 @@ void insertPicture(QTextCursor &c, const QByteArray &bytes, const char *kind, co
     c.insertImage(f);
 }
 
-TEST_P(RoundTrip, SurvivesSaveAndLoad) {
+TEST_P(RtfRoundTrip, SurvivesSaveAndLoad) {
     QTextDocument original;
     QTextCursor c(&original);
     c.setCharFormat(base());
@@ -130,7 +130,7 @@ QTextBlockFormat blockWith(const std::function<void(QTextBlockFormat &)> &change
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Documents, RoundTrip,
+    Documents, RtfRoundTrip,
     ::testing::Values(
         RoundTripCase{"plain", [](QTextCursor &c) { c.insertText("Hello"); }},
         RoundTripCase{"paragraphs and empty ones", [](QTextCursor &c) {
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(Writer, PicturesKeepTheirOriginalBytes) {
+TEST(RtfWriter, PicturesKeepTheirOriginalBytes) {
     QTextDocument doc;
     QTextCursor c(&doc);
     const QByteArray png = pngBytes();
@@ -282,7 +282,7 @@ TEST(Writer, PicturesKeepTheirOriginalBytes) {
     EXPECT_TRUE(flat.contains(hex));
 }
 
-TEST(Writer, PictureWithoutSourceIsWrittenAsPng) {
+TEST(RtfWriter, PictureWithoutSourceIsWrittenAsPng) {
     QTextDocument doc;
     QImage image(5, 5, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -299,14 +299,14 @@ TEST(Writer, PictureWithoutSourceIsWrittenAsPng) {
     EXPECT_EQ(back.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().size(), QSize(5, 5));
 }
 
-TEST(Writer, OutsideTheCodePageUsesUnicodeWithFallback) {
+TEST(RtfWriter, OutsideTheCodePageUsesUnicodeWithFallback) {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("\u010d\u20ac\u4e2d"));
     const QByteArray rtf = ru4::rtf::save(&doc);
     EXPECT_TRUE(rtf.contains("\\u269\\'e8\\u8364\\'80\\u20013?")) << rtf.constData();
 }
 
-TEST(Writer, SelectionOnlyWritesTheSelection) {
+TEST(RtfWriter, SelectionOnlyWritesTheSelection) {
     QTextDocument doc;
     QTextCursor c(&doc);
     c.insertText("keep ");
@@ -326,7 +326,7 @@ TEST(Writer, SelectionOnlyWritesTheSelection) {
     EXPECT_TRUE(back.isEmpty());
 }
 
-TEST(Writer, PlainTextLoadAndSaveInsertRoundTrip) {
+TEST(RtfWriter, PlainTextLoadAndSaveInsertRoundTrip) {
     // The table text of the insert-table window, pasted through RTF twice, stays a 2x2 table.
     QTextDocument scratch;
     QTextCursor sc(&scratch);
