@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <gtest/gtest.h>
