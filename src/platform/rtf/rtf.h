@@ -1,5 +1,14 @@
 #pragma once
 // The editor's rich-text stream format: RTF in and out of a QTextDocument.
+//
+// What travels: text (code pages, \uN), fonts, sizes, bold, italic, underline styles, strike-out,
+// super/subscript, text and background colours, alignment, indents, spacing, line spacing
+// (kept as stored in LineSpacingRuleProperty = \slmult and LineSpacingValueProperty = \sl),
+// tab stops with alignment and leader, bullets and numbering (QTextList; the list's indent is
+// the RTF level, level 0 lists have indent 0 so the bullet sits in the paragraph's own margin),
+// tables, links (HYPERLINK fields) and pictures (PNG and JPEG bytes kept as they came; DIB
+// decoded; metafiles keep their bytes behind a placeholder picture).
+// Picture resources are named "rtfimage://<sha1>.<kind>" in the document.
 
 #include <QByteArray>
 
