@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVariant>
 
@@ -146,7 +147,11 @@ void EditCommands::Vymazat1Click() {
 
 void EditCommands::Vycistit1Click() {
     if (RichEdit *e = ws_.activeEditor()) {
+        // One step for undo, whatever the editor does to clear.
+        QTextCursor block(e->document());
+        block.beginEditBlock();
         e->clearAll();
+        block.endEditBlock();
         e->setModified(false);
     }
 }

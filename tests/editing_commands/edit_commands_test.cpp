@@ -255,6 +255,9 @@ TEST(FindCommand, FindsDownwardWithoutWrappingAround) {
     FindDialog *d = f.search()->findDialogIfAny();
     d->setFindText("abc");
     d->findNextButton()->click();
+    EXPECT_EQ(f.editor()->selStart(), 0);
+    EXPECT_EQ(f.editor()->selLength(), 3);
+    d->findNextButton()->click();
     EXPECT_EQ(f.editor()->selStart(), 8);
     EXPECT_EQ(f.editor()->selLength(), 3);
     EXPECT_TRUE(f.prompts.messages().isEmpty());
@@ -352,7 +355,8 @@ TEST(ReplaceCommand, ReplaceAllIsOneUndoStepAndWarnsOnceWhenNothingMatches) {
     EXPECT_EQ(f.editor()->wholeText(), "ZZ ZZ\r\nZZ xa-b");
     EXPECT_TRUE(f.prompts.messages().isEmpty());
     EXPECT_TRUE(f.editor()->updatesEnabled());
-    EXPECT_EQ(f.editor()->selStart(), 11);  // after the last replacement
+    EXPECT_EQ(f.editor()->selStart(), 8);  // after the last replacement
+    EXPECT_EQ(f.editor()->selLength(), 0);
     f.run("Zpet1");
     EXPECT_EQ(f.editor()->wholeText(), "a-b a-b\r\na-b xa-b");
 
