@@ -244,19 +244,16 @@ qint64 convertUtf8(RichEdit &editor, bool toUtf8) {
         return 0;
 
     // Each run takes the format of its first character; later runs go first, so the positions
-    // of the earlier ones hold.
-    std::vector<QTextCharFormat> formats;
-    formats.reserve(replacements.size());
-    for (const Replacement &r : replacements)
-        formats.push_back(formatOfCharAt(doc, r.pos));
+    // of the earlier ones hold. Inside the edit block no cursor move waits for a layout.
     doc->setUndoRedoEnabled(false);
     QTextCursor c(doc);
     c.beginEditBlock();
     for (size_t i = replacements.size(); i-- > 0;) {
         const Replacement &r = replacements[i];
+        const QTextCharFormat format = formatOfCharAt(doc, r.pos);
         c.setPosition(r.pos);
         c.setPosition(r.pos + r.length, QTextCursor::KeepAnchor);
-        c.insertText(r.text, formats[i]);
+        c.insertText(r.text, format);
     }
     c.endEditBlock();
     doc->setUndoRedoEnabled(true);
