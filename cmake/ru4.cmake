@@ -1,5 +1,8 @@
 # Helpers shared by every folder of the build.
 
+# Libraries of subsystems that register themselves with the main window.
+set(RU4_SUBSYSTEM_LIBRARIES ru4_editing ru4_tools ru4_proofing ru4_output ru4_online ru4_system)
+
 # ru4_library(NAME SOURCES... [DEPENDS libs...])
 # One static library per subsystem folder; its headers are included as "folder/file.h" from src/.
 function(ru4_library name)
@@ -17,6 +20,11 @@ function(ru4_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ru4_test_support ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  # The main window links its subsystem libraries whole; a test that also names one of them
+  # directly gets it whole as well.
+  foreach(subsystem IN LISTS RU4_SUBSYSTEM_LIBRARIES)
+    set_property(TARGET ${name} PROPERTY LINK_LIBRARY_OVERRIDE_${subsystem} WHOLE_ARCHIVE)
+  endforeach()
   target_compile_definitions(${name} PRIVATE RU4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              RU4_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name}
