@@ -5,6 +5,7 @@
 #include "editing/edit_transforms.h"
 #include "editing/find_replace.h"
 #include "platform/richedit/text_counts.h"
+#include "platform/rtf/rtf.h"
 #include "platform/ui/command_guard.h"
 
 #include <QApplication>
@@ -373,4 +374,38 @@ TEST(NotFoundWarning, UsesTheMessageTexts) {
     f.commands->TextNotFound(*f.editor(), "abc");
     ASSERT_EQ(f.prompts.shown().size(), 1);
     EXPECT_EQ(f.prompts.shown()[0].text, "Word \"abc\" is missing.");
+}
+
+TEST(PasteSpecialForms, WithoutObjectsDropsPicturesBitmapInsertsOne) {
+    EditFixture f;
+    // Rich text holding a word, a picture and a word.
+    QTextDocument source;
+    QTextCursor s(&source);
+    s.insertText("a");
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    s.insertImage(image);
+    s.insertText("b");
+    s.select(QTextCursor::Document);
+    QMimeData data;
+    data.setData("text/rtf", rtf::saveSelection(s));
+    data.setImageData(image);
+
+    struct Case {
+        PasteForm form;
+        QString raw;
+    } cases[] = {
+        {PasteForm::RichText, QStringLiteral("a\uFFFCb")},
+        {PasteForm::RichTextWithoutObjects, QStringLiteral("ab")},
+        {PasteForm::Bitmap, QStringLiteral("\uFFFC")},
+    };
+    EXPECT_EQ(pasteForms(data), QList<PasteForm>({PasteForm::RichText, PasteForm::RichTextWithoutObjects,
+                                                  PasteForm::Bitmap}));
+    for (const Case &c : cases) {
+        f.setText("");
+        pasteAs(*f.editor(), data, c.form);
+        EXPECT_EQ(f.editor()->document()->toRawText(), c.raw) << pasteFormName(c.form).toStdString();
+    }
+    EXPECT_EQ(pasteFormResult(PasteForm::UnformattedText), "text without any formatting");
+    EXPECT_EQ(pasteFormResult(PasteForm::Bitmap), "bitmap image");
 }
