@@ -43,6 +43,18 @@ BundleCommands::BundleCommands(Workspace &ws) : ws_(ws) {
     ws.hooks().openBundle = [this](const QString &path) { Otevritc(path); };
 }
 
+// While a bundle command runs, Gauge1 is shown and ListBox1 is in use; both are cleared again
+// however the command ends.
+BundleCommands::Running::Running(BundleCommands &c) : c_(c) {
+    c_.list_.clear();
+    c_.ws_.gauge().show();
+}
+
+BundleCommands::Running::~Running() {
+    c_.list_.clear();
+    c_.ws_.gauge().hide();
+}
+
 void BundleCommands::BackupFile1Progress(int percent) {
     ProgressGauge &gauge = ws_.gauge();
     gauge.setVisible(percent < 100);
@@ -51,18 +63,9 @@ void BundleCommands::BackupFile1Progress(int percent) {
 }
 
 void BundleCommands::Ulozitslozkyjakojedensoubor1Click() {
-    ProgressGauge &gauge = ws_.gauge();
-    gauge.setMaximum(100);
-    gauge.setProgress(0);
-    gauge.show();
-    list_.clear();
-    struct Finish {
-        BundleCommands &c;
-        ~Finish() {
-            c.list_.clear();
-            c.ws_.gauge().hide();
-        }
-    } finish{*this};
+    ws_.gauge().setMaximum(100);
+    ws_.gauge().setProgress(0);
+    const Running running(*this);
 
     DocumentTabs &tabs = ws_.tabs();
     for (int i = 0; i < tabs.count(); ++i)
@@ -102,16 +105,7 @@ QString BundleCommands::targetFolderOf(const QString &bundlePath) {
 }
 
 void BundleCommands::Otevritc(const QString &bundlePath) {
-    ProgressGauge &gauge = ws_.gauge();
-    gauge.show();
-    list_.clear();
-    struct Finish {
-        BundleCommands &c;
-        ~Finish() {
-            c.list_.clear();
-            c.ws_.gauge().hide();
-        }
-    } finish{*this};
+    const Running running(*this);
 
     const QString target = targetFolderOf(bundlePath);
     if (!backupFile_.RestoreFiles(bundlePath, target)) {

@@ -27,6 +27,15 @@ public:
     static QString targetFolderOf(const QString &bundlePath);
 
 private:
+    class Running {
+    public:
+        explicit Running(BundleCommands &c);
+        ~Running();
+
+    private:
+        BundleCommands &c_;
+    };
+
     Workspace &ws_;
     TBackupFile backupFile_;
     QStringList list_;  // the scratch list of paths, empty between commands
