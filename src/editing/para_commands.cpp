@@ -91,7 +91,14 @@ void ParagraphCommands::BulletsBtnClick() {
             a.numbering = text::Numbering::None;
         }
     });
-    if (on && !selection.currentList()) {
+    bool listed = true;  // every paragraph of the selection already in a list
+    const QTextBlock last = editor->document()->findBlock(selection.selectionEnd());
+    for (QTextBlock b = editor->document()->findBlock(selection.selectionStart()); b.isValid(); b = b.next()) {
+        listed = listed && b.textList();
+        if (b == last)
+            break;
+    }
+    if (on && !listed) {
         // One list for the whole selection.
         QTextListFormat list;
         list.setStyle(QTextListFormat::ListDisc);
