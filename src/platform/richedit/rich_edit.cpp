@@ -301,9 +301,11 @@ void RichEdit::deleteSelection() {
 void RichEdit::clearAll() {
     // Clearing is one undoable edit, as in the control.
     QTextCursor c(document());
+    c.beginEditBlock();
     c.select(QTextCursor::Document);
     c.removeSelectedText();
     c.setBlockFormat(QTextBlockFormat());
+    c.endEditBlock();
     setTextCursor(c);
 }
 

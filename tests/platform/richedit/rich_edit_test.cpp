@@ -124,6 +124,11 @@ TEST(RichEdit, UndoRedoAndModifiedFollowEdits) {
     e.undo();
     EXPECT_TRUE(e.canRedo());
     EXPECT_EQ(e.wholeText(), "");
+    e.redo();
+    e.clearAll();  // clearing is one step
+    EXPECT_EQ(e.wholeText(), "");
+    e.undo();
+    EXPECT_EQ(e.wholeText(), "abc");
 }
 
 TEST(RichEdit, SelectionEventFollowsEveryCaretMoveOnce) {
