@@ -1,0 +1,241 @@
+// Opening and saving large documents as the program does: a 10 MB RTF document as ".rtf" and
+// as ".ru4", and a 50 MB plain-text file. Each case reports its wall time and the peak memory
+// of the process during the case (peak_MB) and above what the process held when it began
+// (extra_MB). The ".ru4" save is compared with its two parts done by separate tools in the
+// same run: the RTF writer alone plus "gzip -9" of the same bytes (ratio in BM_Ru4SaveRatio).
+
+#include "documents/compressed_document.h"
+#include "documents/text_loading.h"
+#include "platform/richedit/rich_edit.h"
+#include "platform/rtf/rtf.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QTemporaryDir &folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+QString file(const char *name) { return folder().filePath(QString::fromLatin1(name)); }
+
+// --- memory -------------------------------------------------------------------------------
+
+long statusKb(const char *key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+    return -1;
+}
+// Starts a new peak: the kernel sets the high-water mark back to the present size.
+void resetPeak() {
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+struct PeakMemory {
+    long startKb = statusKb("VmRSS:");
+    PeakMemory() { resetPeak(); }
+    void report(benchmark::State &state) const {
+        const long peak = statusKb("VmHWM:");
+        state.counters["peak_MB"] = peak / 1024.0;
+        state.counters["extra_MB"] = (peak - startKb) / 1024.0;
+    }
+};
+
+// --- fixtures -----------------------------------------------------------------------------
+
+// An RTF document of about target bytes: formatted paragraphs, tab stops, a table every 40
+// paragraphs. Written here rather than taken from a sample so that its size is exact.
+QByteArray makeRtf(qsizetype target) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}"
+                     "{\\f1\\froman\\fcharset238 Times New Roman;}}{\\colortbl;\\red0\\green0\\blue160;}\r\n";
+    for (int n = 1; rtf.size() < target; ++n) {
+        rtf += "\\pard\\sa100\\tx2000\\tqc\\tx4000 \\f0\\fs20 Kapitola " + QByteArray::number(n) +
+               ": \\'8elu\\'9dou\\'e8k\\'fd k\\'f9\\'f2 {\\b p\\'f8eskakuje} {\\i p\\'f8es} {\\ul plot}\\tab "
+               "{\\cf1\\f1 modr\\'e1 v\\'fdpl\\'f2}\\tab konec \\u8364? a \\'e8\\'edslo " + QByteArray::number(n * 7) +
+               ".\\par\r\n";
+        if (n % 40 == 0)
+            rtf += "\\trowd\\cellx2500\\cellx5000\\pard\\intbl A\\cell {\\b B}\\cell\\row\r\n";
+    }
+    return rtf + "}";
+}
+
+// Plain text of about target bytes in Windows-1250, lines of varied length.
+QByteArray makePlain(qsizetype target) {
+    QByteArray text;
+    text.reserve(target + 200);
+    static const char *const words[] = {"slovo", "\x9elu\x9do\xe8k\xfd", "k\xf9\xf2", "p\xf8\xedli\x9a", "text",
+                                        "\xfap\xecl", "\xef\xe1\x62\x65lsk\xe9", "\xf3\x64y", "1234", "a"};
+    for (int n = 0; text.size() < target; ++n) {
+        for (int w = 0; w < 4 + n % 11; ++w) {
+            text += words[(n + w * 3) % 10];
+            text += ' ';
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+struct Fixtures {
+    QByteArray rtf;
+    QString rtfPath, ru4Path, plainPath;
+    Fixtures() {
+        rtf = makeRtf(10 << 20);
+        rtfPath = file("doc.rtf");
+        ru4Path = file("doc.ru4");
+        plainPath = file("plain.txt");
+        QFile a(rtfPath), b(ru4Path), c(plainPath);
+        a.open(QIODevice::WriteOnly);
+        a.write(rtf);
+        b.open(QIODevice::WriteOnly);
+        b.write(ru4::CompressStream(rtf));
+        c.open(QIODevice::WriteOnly);
+        c.write(makePlain(50 << 20));
+    }
+};
+const Fixtures &fixtures() {
+    static Fixtures f;
+    return f;
+}
+
+std::unique_ptr<ru4::RichEdit> loaded(const QString &path, bool compressed, ru4::StreamFormat format) {
+    auto editor = std::make_unique<ru4::RichEdit>();
+    if (compressed)
+        ru4::readCompressedDocument(*editor, path);
+    else
+        ru4::loadTextFile(*editor, path, format);
+    return editor;
+}
+
+// --- cases --------------------------------------------------------------------------------
+
+void BM_OpenRtf(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    PeakMemory memory;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loaded(f.rtfPath, false, ru4::StreamFormat::RichText)->document()->characterCount());
+    memory.report(state);
+    state.SetBytesProcessed(state.iterations() * f.rtf.size());
+}
+
+void BM_OpenRu4(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    PeakMemory memory;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loaded(f.ru4Path, true, ru4::StreamFormat::RichText)->document()->characterCount());
+    memory.report(state);
+    state.SetBytesProcessed(state.iterations() * f.rtf.size());
+}
+
+void BM_OpenPlain(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    PeakMemory memory;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loaded(f.plainPath, false, ru4::StreamFormat::PlainText)->document()->characterCount());
+    memory.report(state);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(f.plainPath).size());
+}
+
+void BM_SaveRtf(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    auto editor = loaded(f.rtfPath, false, ru4::StreamFormat::RichText);
+    PeakMemory memory;
+    for (auto _ : state)
+        ru4::writeFileSafely(file("out.rtf"), editor->saveToStream());
+    memory.report(state);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file("out.rtf")).size());
+}
+
+void BM_SaveRu4(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    auto editor = loaded(f.rtfPath, false, ru4::StreamFormat::RichText);
+    PeakMemory memory;
+    for (auto _ : state)
+        ru4::Ulozita(*editor, file("out.ru4"));
+    memory.report(state);
+    state.counters["file_MB"] = QFileInfo(file("out.ru4")).size() / 1048576.0;
+}
+
+void BM_SavePlain(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    auto editor = loaded(f.plainPath, false, ru4::StreamFormat::PlainText);
+    PeakMemory memory;
+    for (auto _ : state) {
+        editor->setStreamFormat(ru4::StreamFormat::PlainText);
+        ru4::writeFileSafely(file("out.txt"), editor->saveToStream());
+    }
+    memory.report(state);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file("out.txt")).size());
+}
+
+// The ".ru4" save against the RTF writer alone plus gzip -9 of the same bytes, each timed in
+// this run: ratio = ru4_ms / (writer_ms + gzip_ms).
+void BM_Ru4SaveRatio(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    auto editor = loaded(f.rtfPath, false, ru4::StreamFormat::RichText);
+    double ru4Ms = 0, writerMs = 0, gzipMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        ru4::Ulozita(*editor, file("ratio.ru4"));
+        ru4Ms += t.nsecsElapsed() / 1e6;
+
+        t.restart();
+        const QByteArray rtf = editor->saveToStream();
+        writerMs += t.nsecsElapsed() / 1e6;
+        QFile out(file("ratio.rtf"));
+        out.open(QIODevice::WriteOnly);
+        out.write(rtf);
+        out.close();
+
+        QProcess gzip;
+        gzip.setStandardOutputFile(file("ratio.rtf.gz"));
+        t.restart();
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-9"), QStringLiteral("-c"), file("ratio.rtf")});
+        gzip.waitForFinished(-1);
+        gzipMs += t.nsecsElapsed() / 1e6;
+        if (gzip.exitCode() != 0)
+            state.SkipWithError("gzip failed");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ru4_ms"] = ru4Ms / n;
+    state.counters["writer_ms"] = writerMs / n;
+    state.counters["gzip9_ms"] = gzipMs / n;
+    state.counters["ratio"] = ru4Ms / (writerMs + gzipMs);
+    state.counters["ru4_MB"] = QFileInfo(file("ratio.ru4")).size() / 1048576.0;
+    state.counters["gz_MB"] = QFileInfo(file("ratio.rtf.gz")).size() / 1048576.0;
+}
+
+BENCHMARK(BM_OpenRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenRu4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveRu4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Ru4SaveRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    fixtures();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
