@@ -26,13 +26,6 @@ void changeParagraphs(RichEdit &editor, const std::function<void(ParagraphAttrib
         ParagraphAttributes a = paragraphAttributes(at);
         change(a);
         setParagraphAttributes(at, a);
-        // Alignment is kept without Qt's absolute flag: that is the form the attribute reader
-        // and the RTF writer recognise (left to right text aligns the same either way).
-        QTextBlockFormat written = at.blockFormat();
-        if (written.alignment() & Qt::AlignAbsolute) {
-            written.setAlignment(written.alignment() & ~Qt::AlignAbsolute);
-            at.setBlockFormat(written);
-        }
         if (b == last)
             break;
     }

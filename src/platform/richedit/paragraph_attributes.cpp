@@ -39,7 +39,7 @@ QTextListFormat::Style styleOf(text::Numbering n) {
 ParagraphAttributes paragraphAttributes(const QTextCursor &cursor) {
     const QTextBlockFormat f = cursor.blockFormat();
     ParagraphAttributes a;
-    switch (f.alignment() & Qt::AlignHorizontal_Mask) {
+    switch (f.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) {
     case Qt::AlignRight: a.alignment = ParaAlignment::Right; break;
     case Qt::AlignHCenter: a.alignment = ParaAlignment::Center; break;
     case Qt::AlignJustify: a.alignment = ParaAlignment::Justify; break;
@@ -65,8 +65,8 @@ void setParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &a) {
     cursor.beginEditBlock();
     QTextBlockFormat f = cursor.blockFormat();
     switch (a.alignment) {
-    case ParaAlignment::Left: f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
-    case ParaAlignment::Right: f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case ParaAlignment::Left: f.setAlignment(Qt::AlignLeft); break;
+    case ParaAlignment::Right: f.setAlignment(Qt::AlignRight); break;
     case ParaAlignment::Center: f.setAlignment(Qt::AlignHCenter); break;
     case ParaAlignment::Justify: f.setAlignment(Qt::AlignJustify); break;
     }

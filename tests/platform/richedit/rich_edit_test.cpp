@@ -182,4 +182,9 @@ TEST(RichEdit, ParagraphAttributesRoundTripInPoints) {
     a.tabs = {{36, text::TabAlignment::Right, text::TabLeader::Dots}, {72, text::TabAlignment::Bar, text::TabLeader::None}};
     e.setParagraph(a);
     EXPECT_EQ(e.paragraph(), a);
+    for (ParaAlignment alignment : {ParaAlignment::Left, ParaAlignment::Right, ParaAlignment::Justify}) {
+        a.alignment = alignment;
+        e.setParagraph(a);
+        EXPECT_EQ(e.paragraph().alignment, alignment);
+    }
 }
