@@ -38,8 +38,6 @@ class RichEdit;
 
 inline constexpr char kProgramCaption[] = "RU4 0.873";
 
-QString ResolveLongPath(const QString &path);
-
 class TForm1 : public QMainWindow, public Workspace {
     Q_OBJECT
 public:

@@ -9,7 +9,9 @@
 #include "platform/ui/progress_gauge.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
+#include <QUrl>
 
 namespace ru4 {
 
@@ -76,8 +78,24 @@ void TForm1::PageControl1Change() {
         hooks_.resetProofingPositions();
 }
 
+// A link comes from the document, so it is outside input: web, mail and news addresses open
+// with the desktop's opener, and so does a local file that is not a program; anything else
+// (a program, an unknown scheme) is not started from a click in a text.
+bool isSafeLink(const QString &link) {
+    const QUrl url = QUrl::fromUserInput(link);
+    static const QStringList webSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                           QStringLiteral("mailto"), QStringLiteral("news")};
+    if (webSchemes.contains(url.scheme().toLower()))
+        return true;
+    if (url.isLocalFile()) {
+        const QFileInfo info(url.toLocalFile());
+        return info.exists() && !info.isExecutable();
+    }
+    return false;
+}
+
 void TForm1::url(const QString &link, Qt::MouseButton button) {
-    if (button == Qt::LeftButton)
+    if (button == Qt::LeftButton && isSafeLink(link))
         shell_->open(link);
 }
 

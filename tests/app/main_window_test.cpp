@@ -213,6 +213,27 @@ TEST(DocumentTabs, LeftClickOnALinkOpensItAndOtherButtonsDoNot) {
     EXPECT_EQ(f.shell->opened, QStringList({"https://example.org"}));
 }
 
+TEST(DocumentTabs, LinksToProgramsOrUnknownSchemesAreNotOpened) {
+    MainWindowFixture f;
+    const QString text = f.dir.write("readme.txt", "x");
+    const QString program = f.dir.write("run.sh", "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Case {
+        QString link;
+        bool opens;
+    };
+    const Case cases[] = {{"http://example.org/a", true}, {"www.example.org", true},  {"mailto:a@b.cz", true},
+                          {"file://" + text, true},       {"file://" + program, false}, {program, false},
+                          {"javascript:alert(1)", false}, {"smb://host/share", false}};
+    f.start();
+    click(f.item("Noveokno1"));
+    for (const Case &c : cases) {
+        f.shell->opened.clear();
+        emit f.editor()->linkClicked(c.link, Qt::LeftButton);
+        EXPECT_EQ(f.shell->opened.size(), c.opens ? 1 : 0) << c.link.toStdString();
+    }
+}
+
 namespace {
 const char *const kNeedDocument[] = {"Ulozit1", "SaveBtn", "Vlozit1", "Najit1", "Pismo1", "tisk1", "Zavrit1",
                                      "BoldBtn", "Vlevo1", "Pravopis1"};
