@@ -63,6 +63,8 @@ std::optional<FileDialogResult> QtPrompts::fileDialog(QWidget *parent, const Fil
             const int index = static_cast<int>(filters.indexOf(f)) + 1;
             const QStringList sel = dialog.selectedFiles();
             const QString renamed = request.typeChanged(index, sel.isEmpty() ? QString() : sel.first());
+            // The handler may have changed the request's default extension for the new type.
+            dialog.setDefaultSuffix(request.defaultExtension);
             if (!renamed.isEmpty())
                 dialog.selectFile(QFileInfo(renamed).fileName());
         });
