@@ -26,16 +26,6 @@ const QString kSettings = QStringLiteral("NASTAVENI");
 const QString kPanels = QStringLiteral("PANELY");
 }  // namespace
 
-// The long, on-disk form of a path handed to the program. A relative path is taken from the
-// current folder; a path that names nothing gets the marker the shell cannot open.
-QString ResolveLongPath(const QString &path) {
-    const QFileInfo info(QDir::current(), path);
-    if (!info.exists())
-        return path + QStringLiteral(" [directory not found]");
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
 void TForm1::FormCreate() {
     // 1. The office converter adds no formats while none is installed.
     // 2. The settings file.

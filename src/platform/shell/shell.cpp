@@ -1,7 +1,10 @@
 #include "platform/shell/shell.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,13 +29,23 @@ bool isRegisteredKind(const QString &path) {
     return registeredExtensions().contains(u'.' + suffix.toUpper());
 }
 
+DesktopShell::DesktopShell() : programFile_(QCoreApplication::applicationFilePath()) {}
+
+DesktopShell::DesktopShell(std::function<void(const QString &)> handOver)
+    : programFile_(QCoreApplication::applicationFilePath()), handOver_(std::move(handOver)) {}
+
 void DesktopShell::open(const QString &target) {
     const QFileInfo info(target);
-    if (info.isFile() && isRegisteredKind(target) && handOver_) {
-        QTimer::singleShot(0, [handOver = handOver_, target] { handOver(target); });
+    if (info.isFile() && isRegisteredKind(target)) {
+        // The path travels as one argument, so blanks in it need no joining on the other side.
+        const QString path = info.absoluteFilePath();
+        if (!programFile_.isEmpty() && QProcess::startDetached(programFile_, {path}, QDir::currentPath()))
+            return;
+        if (handOver_)
+            QTimer::singleShot(0, [handOver = handOver_, path] { handOver(path); });
         return;
     }
-    if (!info.exists() && (target.startsWith(u'/') || target.contains(QLatin1String(" [directory not found]"))))
+    if (!info.exists() && (target.startsWith(u'/') || target.contains(QLatin1String(kDirectoryNotFound))))
         return;  // a missing file: nothing to open, and nothing reported
     const QUrl url = info.exists() ? QUrl::fromLocalFile(info.absoluteFilePath()) : QUrl::fromUserInput(target);
     if (url.isValid())

@@ -1,7 +1,9 @@
 #pragma once
 // "Open" of a path or link through the desktop. Paths of the document kinds that this program
-// registers come back to this program; anything else goes to the desktop's opener. Failures
-// are not reported.
+// registers go to a second copy of this program, which hands them over to the running copy;
+// anything else goes to the desktop's opener. Failures are not reported.
+
+#include "platform/shell/long_path.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,15 +21,23 @@ public:
 const QStringList &registeredExtensions();
 bool isRegisteredKind(const QString &path);
 
-// The desktop shell. A registered kind is handed to handOver after the current command has
-// returned (the way a second copy's hand-off arrives as a later window message); anything
-// else, web links included, goes to the desktop's opener.
+// The desktop shell. An existing file of a registered kind starts a second copy of this
+// program (the program file given, by default the running executable) with the path as its one
+// argument, and that copy hands it over; the call does not wait for it. Anything else, web
+// links included, goes to the desktop's opener.
 class DesktopShell : public Shell {
 public:
-    explicit DesktopShell(std::function<void(const QString &)> handOver) : handOver_(std::move(handOver)) {}
+    DesktopShell();
+    explicit DesktopShell(QString programFile) : programFile_(std::move(programFile)) {}
+    // As above; when no second copy can be started, the path goes to handOver after the current
+    // command has returned.
+    explicit DesktopShell(std::function<void(const QString &)> handOver);
+
     void open(const QString &target) override;
+    const QString &programFile() const { return programFile_; }
 
 private:
+    QString programFile_;
     std::function<void(const QString &)> handOver_;
 };
 
