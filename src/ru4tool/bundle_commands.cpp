@@ -13,29 +13,6 @@ using ru4::TBackupFile;
 namespace ru4tool {
 namespace {
 
-// Parses the options; returns -1 to go on, or the exit code when the command is done (help,
-// a usage error).
-int parse(QCommandLineParser &parser, const QString &name, const QStringList &args, int minPositional,
-          int maxPositional) {
-    parser.setApplicationDescription(QString());
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-    parser.addOption(help);
-    if (!parser.parse(QStringList{QStringLiteral("ru4tool ") + name} + args)) {
-        printError(parser.errorText());
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        printLine(parser.helpText());
-        return 0;
-    }
-    const qsizetype n = parser.positionalArguments().size();
-    if (n < minPositional || (maxPositional >= 0 && n > maxPositional)) {
-        printError(QStringLiteral("wrong number of arguments (ru4tool help %1)").arg(name));
-        return 2;
-    }
-    return -1;
-}
-
 void reportErrors(TBackupFile &backup, int &reported) {
     backup.OnError = [&reported](TBackupFile &, int code, const QString &text) {
         reported = code;
@@ -74,7 +51,7 @@ int pack(const QStringList &args) {
                                  QStringLiteral("Files: a path, wildcards * and ? in the last part, "
                                                 "followed by /s to include sub-folders."),
                                  QStringLiteral("SPEC... [/s]"));
-    if (const int done = parse(parser, QStringLiteral("pack"), args, 2, -1); done >= 0)
+    if (const int done = parseCommandLine(parser, QStringLiteral("pack"), QString(), args, 2, -1); done >= 0)
         return done;
 
     TBackupFile backup;
@@ -103,7 +80,7 @@ int pack(const QStringList &args) {
     QStringList specs;
     for (const QString &p : positional) {
         if ((p == QLatin1String("/s") || p == QLatin1String("/S")) && !specs.isEmpty())
-            specs.last() += QStringLiteral(" /s");  // "/s" as its own word belongs to the spec before it
+            specs.last() += QStringLiteral(" /s");  // "/s" as its own word belongs to the file pattern before it
         else
             specs.append(p);
     }
@@ -134,7 +111,7 @@ int unpack(const QStringList &args) {
     parser.addPositionalArgument(QStringLiteral("IN.qvz"), QStringLiteral("The bundle to read."));
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Target folder (default: the current folder)."),
                                  QStringLiteral("[DIR]"));
-    if (const int done = parse(parser, QStringLiteral("unpack"), args, 1, 2); done >= 0)
+    if (const int done = parseCommandLine(parser, QStringLiteral("unpack"), QString(), args, 1, 2); done >= 0)
         return done;
 
     static const QStringList modes = {QStringLiteral("all"), QStringLiteral("no-overwrite"), QStringLiteral("newer"),
@@ -174,7 +151,7 @@ int unpack(const QStringList &args) {
 int info(const QStringList &args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("IN.qvz"), QStringLiteral("The bundle to describe."));
-    if (const int done = parse(parser, QStringLiteral("info"), args, 1, 1); done >= 0)
+    if (const int done = parseCommandLine(parser, QStringLiteral("info"), QString(), args, 1, 1); done >= 0)
         return done;
     const QString archive = parser.positionalArguments().first();
     if (!QFileInfo(archive).isFile()) {

@@ -2,6 +2,7 @@
 // Sub-commands of ru4tool. A file of this folder registers its commands with a static
 // RegisterCommand object; main.cpp dispatches on the first argument.
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,5 +27,11 @@ struct RegisterCommand {
 // Messages of the tool: errors on stderr with the tool's name, results on stdout.
 void printError(const QString &text);
 void printLine(const QString &text);
+
+// Parses a command's arguments with the options already added to parser, plus -h/--help.
+// Returns -1 to go on, or the exit code when the command is done (help shown: 0, a usage
+// error: 2). maxPositional < 0 allows any number above minPositional.
+int parseCommandLine(QCommandLineParser &parser, const QString &name, const QString &description,
+                     const QStringList &args, int minPositional, int maxPositional);
 
 }  // namespace ru4tool

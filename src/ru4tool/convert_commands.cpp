@@ -11,34 +11,14 @@
 namespace ru4tool {
 namespace {
 
-int parseArgs(QCommandLineParser &parser, const QString &name, const QString &description, const QStringList &args,
-              int positional) {
-    parser.setApplicationDescription(description);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-    parser.addOption(help);
-    if (!parser.parse(QStringList{QStringLiteral("ru4tool ") + name} + args)) {
-        printError(parser.errorText());
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        printLine(parser.helpText());
-        return 0;
-    }
-    if (parser.positionalArguments().size() != positional) {
-        printError(QStringLiteral("wrong number of arguments (ru4tool help %1)").arg(name));
-        return 2;
-    }
-    return -1;
-}
-
 int convert(const QStringList &args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The document to read (.ru4, .qv2, .rtf, .rvf, or a plain-text kind)."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write; its extension decides the kind."));
-    const int done = parseArgs(parser, QStringLiteral("convert"),
+    const int done = parseCommandLine(parser, QStringLiteral("convert"),
                                QStringLiteral("Converts a document to the kind of OUT's extension, as opening IN and "
                                               "saving it as OUT in the program would."),
-                               args, 2);
+                               args, 2, 2);
     if (done >= 0)
         return done;
     const QString in = parser.positionalArguments().at(0);
@@ -58,11 +38,11 @@ int reencode(const QStringList &args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The text file to re-encode in place."));
     parser.addPositionalArgument(QStringLiteral("ENCODING"), QStringLiteral("ansi, utf8 or utf16."));
-    const int done = parseArgs(parser, QStringLiteral("reencode"),
+    const int done = parseCommandLine(parser, QStringLiteral("reencode"),
                                QStringLiteral("Re-encodes a text file to the ANSI code page (Windows-1250), UTF-8 or "
                                               "UTF-16 with a byte-order mark. The file is replaced only after the whole "
                                               "text was written."),
-                               args, 2);
+                               args, 2, 2);
     if (done >= 0)
         return done;
     const QString file = parser.positionalArguments().at(0);

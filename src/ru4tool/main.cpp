@@ -29,6 +29,27 @@ void printLine(const QString &text) {
     QTextStream(stdout) << text << Qt::endl;
 }
 
+int parseCommandLine(QCommandLineParser &parser, const QString &name, const QString &description,
+                     const QStringList &args, int minPositional, int maxPositional) {
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addOption(help);
+    if (!parser.parse(QStringList{QStringLiteral("ru4tool ") + name} + args)) {
+        printError(parser.errorText());
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        printLine(parser.helpText());
+        return 0;
+    }
+    const qsizetype n = parser.positionalArguments().size();
+    if (n < minPositional || (maxPositional >= 0 && n > maxPositional)) {
+        printError(QStringLiteral("wrong number of arguments (ru4tool help %1)").arg(name));
+        return 2;
+    }
+    return -1;
+}
+
 }  // namespace ru4tool
 
 namespace {
