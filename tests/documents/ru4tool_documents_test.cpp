@@ -3,6 +3,7 @@
 #include "documents/compressed_document.h"
 #include "platform/richview/rvf_format.h"
 #include "python_zlib.h"
+#include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
@@ -12,17 +13,8 @@
 using ru4::test::TempFolder;
 
 namespace {
-struct ToolRun {
-    int code = -1;
-    QString out, err;
-};
-ToolRun ru4tool(const QStringList &args, const QString &folder) {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(RU4TOOL_PATH), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+ru4::test::ToolRun ru4tool(const QStringList &args, const QString &folder) {
+    return ru4::test::runTool(QStringLiteral(RU4TOOL_PATH), args, folder);
 }
 const QByteArray kRtf = "{\\rtf1\\ansi\\ansicpg1250 Hello \\b bold\\b0  \\'e8\\'e1p\\par second\\par}";
 }  // namespace

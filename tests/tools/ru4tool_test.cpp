@@ -1,6 +1,7 @@
 // ru4tool's bundle commands, run as a user runs them.
 
 #include "archive_test_util.h"
+#include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 #include <QProcess>
@@ -9,17 +10,8 @@
 using namespace ru4::test;
 
 namespace {
-struct ToolRun {
-    int code = -1;
-    QString out, err;
-};
-ToolRun ru4tool(const QStringList &args, const QString &folder) {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(RU4TOOL_PATH), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+ru4::test::ToolRun ru4tool(const QStringList &args, const QString &folder) {
+    return ru4::test::runTool(QStringLiteral(RU4TOOL_PATH), args, folder);
 }
 }  // namespace
 
