@@ -12,6 +12,8 @@
 
 using ru4::test::TempFolder;
 
+using ru4::test::ToolRun;
+
 namespace {
 ru4::test::ToolRun ru4tool(const QStringList &args, const QString &folder) {
     return ru4::test::runTool(QStringLiteral(RU4TOOL_PATH), args, folder);

@@ -9,6 +9,8 @@
 
 using namespace ru4::test;
 
+using ru4::test::ToolRun;
+
 namespace {
 ru4::test::ToolRun ru4tool(const QStringList &args, const QString &folder) {
     return ru4::test::runTool(QStringLiteral(RU4TOOL_PATH), args, folder);
