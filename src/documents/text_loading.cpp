@@ -18,11 +18,7 @@ void setPlainText(RichEdit &editor, QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTextDocument *doc = editor.document();
     doc->setPlainText(text);
-    doc->clearUndoRedoStacks();
-    doc->setModified(false);
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::Start);
-    editor.setTextCursor(c);
+    editor.markLoaded();
     editor.setStreamFormat(StreamFormat::RichText);
 }
 

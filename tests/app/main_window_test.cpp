@@ -176,6 +176,10 @@ TEST(DocumentTabs, CaretMoveInSavedDocumentMarksItUnsavedAndCloseOffersSaving) {
     QWidget *sheet = f.tabs().activeTab();
     EXPECT_TRUE(f.tabs().isSaved(sheet));
     EXPECT_FALSE(f.tabs().isHighlighted(sheet));
+    // A freshly opened document is not modified and has nothing to undo or redo.
+    EXPECT_EQ(f.form->statusPanel(0), "");
+    for (const char *n : {"Zpet1", "UndoBtn", "Odvolatzpet1", "RedoBtn"})
+        EXPECT_FALSE(f.enabled(n)) << n;
     f.editor()->setSelStart(3);
     EXPECT_FALSE(f.tabs().isSaved(sheet));
     EXPECT_TRUE(f.tabs().isHighlighted(sheet));

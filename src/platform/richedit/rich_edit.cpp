@@ -116,14 +116,21 @@ void RichEdit::loadFromStream(const QByteArray &data) {
         } else {
             rtf::load(document(), data);
         }
-        document()->clearUndoRedoStacks();
-        document()->setModified(false);
-        QTextCursor c(document());
-        c.movePosition(QTextCursor::Start);
-        setTextCursor(c);
+        markLoaded();
     }
     if (plain)
         setStreamFormatBack();
+}
+
+void RichEdit::markLoaded() {
+    document()->clearUndoRedoStacks();
+    document()->setModified(false);
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::Start);
+    setTextCursor(c);
+    // The text changed while the history and the modified flag still said otherwise; the
+    // listeners see the loaded state once more.
+    emit change();
 }
 
 QByteArray RichEdit::plainBytes(const QString &text) const { return codepage::toAnsi(text); }

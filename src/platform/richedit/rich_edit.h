@@ -36,6 +36,9 @@ public:
     void loadFromStream(const QByteArray &data);
     void saveToFile(const QString &path);
     QByteArray saveToStream();
+    // After the whole text was replaced by a load: no undo history, not modified, the caret at
+    // the start, and a change event so that listeners see that state.
+    void markLoaded();
 
     // --- line list --------------------------------------------------------------------
     int lineCount() const;
