@@ -312,7 +312,7 @@ void TForm1::buildBody() {
 
 QString TForm1::statusPanel(int index) const { return index == 0 ? statusModified_->text() : statusInfo_->text(); }
 
-void TForm1::setEnabled(const QStringList &names, bool enabled) {
+void TForm1::setItemsEnabled(const QStringList &names, bool enabled) {
     for (const QString &n : names)
         if (QAction *a = item(n))
             a->setEnabled(enabled);

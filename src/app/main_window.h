@@ -135,7 +135,7 @@ private:
     void wireEditor(RichEdit *editor, QWidget *sheet);
     QAction *addItem(QMenu *menu, const char *name, const QString &shortcut, bool disabled);
     QAction *addButton(QToolBar *bar, const char *name, const char *icon, const char *hint, const char *item);
-    void setEnabled(const QStringList &names, bool enabled);
+    void setItemsEnabled(const QStringList &names, bool enabled);
     void writeInfoLine(RichEdit &editor);
     void restoreSession();
     void FormClose();

@@ -28,7 +28,6 @@ void TForm1::selectLanguage(const QString &languageName) {
     for (const auto &[window, texts] : textWindows_)
         if (window)
             i18n::applyWindowTexts(window, texts, languageSource_.get(), &messages_);
-    languageName_ = languageName;
 }
 
 void TForm1::Pridat2Click() {

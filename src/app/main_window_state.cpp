@@ -41,10 +41,10 @@ QString field3(qint64 n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char
 void TForm1::UpdateCursorPos() {
     RichEdit *editor = activeEditor();
     if (!editor) {
-        setEnabled(kAlwaysWithDocument, false);
-        setEnabled(kWithText, false);
-        setEnabled(kWithSelection, false);
-        setEnabled({QStringLiteral("Ulozitoznacene1"), QStringLiteral("Zpet1"), QStringLiteral("Odvolatzpet1")},
+        setItemsEnabled(kAlwaysWithDocument, false);
+        setItemsEnabled(kWithText, false);
+        setItemsEnabled(kWithSelection, false);
+        setItemsEnabled({QStringLiteral("Ulozitoznacene1"), QStringLiteral("Zpet1"), QStringLiteral("Odvolatzpet1")},
                    false);
         return;
     }
@@ -52,12 +52,12 @@ void TForm1::UpdateCursorPos() {
         writeInfoLine(*editor);
     const bool empty = editor->isEmptyText();
     const bool selection = editor->selLength() > 0;
-    setEnabled(kAlwaysWithDocument, true);
-    setEnabled(kWithText, !empty);
+    setItemsEnabled(kAlwaysWithDocument, true);
+    setItemsEnabled(kWithText, !empty);
     if (empty)
-        setEnabled(kWithSelection, false);
+        setItemsEnabled(kWithSelection, false);
     else if (selection)
-        setEnabled(kWithSelection, true);
+        setItemsEnabled(kWithSelection, true);
     item(QStringLiteral("Ulozitoznacene1"))->setEnabled(!empty && selection);
 }
 
@@ -72,17 +72,17 @@ void TForm1::writeInfoLine(RichEdit &editor) {
 
 void TForm1::Okna1Click() {
     const bool any = tabs_->activeTab() != nullptr;
-    setEnabled({QStringLiteral("Zavrit1"), QStringLiteral("Zavritvse1")}, any);
+    setItemsEnabled({QStringLiteral("Zavrit1"), QStringLiteral("Zavritvse1")}, any);
 }
 
 void TForm1::PopupMenu1Popup() {
     const bool any = tabs_->activeTab() != nullptr;
-    setEnabled({QStringLiteral("Zavrit2"), QStringLiteral("Zavritvse2")}, any);
+    setItemsEnabled({QStringLiteral("Zavrit2"), QStringLiteral("Zavritvse2")}, any);
 }
 
 void TForm1::Soubor1Click() {
     const bool any = tabs_->count() > 0;
-    setEnabled({QStringLiteral("Dowordu1"), QStringLiteral("DoOpenOffice1")}, any);
+    setItemsEnabled({QStringLiteral("Dowordu1"), QStringLiteral("DoOpenOffice1")}, any);
 }
 
 // --- format bar ---------------------------------------------------------------------------
