@@ -3,6 +3,9 @@
 #include "platform/error/error.h"
 #include "support/temp_folder.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -187,4 +190,30 @@ TEST(RichEdit, ParagraphAttributesRoundTripInPoints) {
         e.setParagraph(a);
         EXPECT_EQ(e.paragraph().alignment, alignment);
     }
+}
+
+TEST(RichEdit, CopyAndPasteBetweenEditorsKeepsTheFormatting) {
+    RichEdit from;
+    QTextCursor c = from.textCursor();
+    c.insertText("plain ");
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.insertText(QString::fromUtf8("tučně"), bold);
+    from.selectAll();
+    from.copy();
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasFormat("text/rtf"));
+    EXPECT_TRUE(mime->hasFormat("application/rtf"));
+    EXPECT_TRUE(mime->hasHtml());
+    EXPECT_EQ(mime->text(), QString::fromUtf8("plain tučně"));
+
+    RichEdit to;
+    to.paste();
+    EXPECT_EQ(to.wholeText(), QString::fromUtf8("plain tučně"));
+    QTextCursor at(to.document());
+    at.setPosition(8);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    at.setPosition(2);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
 }
