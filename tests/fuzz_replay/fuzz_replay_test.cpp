@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <string>
 #include <vector>
@@ -27,12 +26,6 @@ std::vector<std::string> corpusFiles(const char *corpus) {
 
 QString baseName(const std::string &path) { return QFileInfo(QString::fromStdString(path)).fileName(); }
 
-std::string testName(const testing::TestParamInfo<std::string> &info) {
-    QString name = baseName(info.param);
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-    return name.toStdString();
-}
-
 QByteArray readCorpusFile(const std::string &path) {
     QFile f(QString::fromStdString(path));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
@@ -41,11 +34,10 @@ QByteArray readCorpusFile(const std::string &path) {
 
 const std::uint8_t *bytesOf(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
 
-class ArchiveCorpusReplay : public testing::TestWithParam<std::string> {};
-
-TEST_P(ArchiveCorpusReplay, ReadsWithoutBrokenPromise) {
-    const QByteArray input = readCorpusFile(GetParam());
-    const QString name = baseName(GetParam());
+void replayArchive(const std::string &path) {
+    SCOPED_TRACE(path);
+    const QByteArray input = readCorpusFile(path);
+    const QString name = baseName(path);
     const ru4::fuzz::ArchiveOutcome outcome = ru4::fuzz::runArchive(bytesOf(input), std::size_t(input.size()));
     ASSERT_FALSE(outcome.skipped) << "corpus files must stay below the fuzz input limit";
     EXPECT_TRUE(outcome.violation.isEmpty()) << outcome.violation.toStdString();
@@ -68,13 +60,10 @@ TEST_P(ArchiveCorpusReplay, ReadsWithoutBrokenPromise) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ArchiveCorpusReplay, testing::ValuesIn(corpusFiles("archive")), testName);
-
-class DocumentCorpusReplay : public testing::TestWithParam<std::string> {};
-
-TEST_P(DocumentCorpusReplay, ReadsWithoutBrokenPromise) {
-    const QByteArray input = readCorpusFile(GetParam());
-    const QString name = baseName(GetParam());
+void replayDocument(const std::string &path) {
+    SCOPED_TRACE(path);
+    const QByteArray input = readCorpusFile(path);
+    const QString name = baseName(path);
     const ru4::fuzz::DocumentOutcome outcome = ru4::fuzz::runDocument(bytesOf(input), std::size_t(input.size()));
     ASSERT_FALSE(outcome.skipped) << "corpus files must stay below the fuzz input limit";
     EXPECT_TRUE(outcome.violation.isEmpty()) << outcome.violation.toStdString();
@@ -97,7 +86,20 @@ TEST_P(DocumentCorpusReplay, ReadsWithoutBrokenPromise) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DocumentCorpusReplay, testing::ValuesIn(corpusFiles("rvf")), testName);
+// The files are listed when the test runs, so a file added to a corpus is replayed at once.
+TEST(ArchiveCorpusReplay, EveryFileReadsWithoutBrokenPromise) {
+    const std::vector<std::string> files = corpusFiles("archive");
+    ASSERT_FALSE(files.empty());
+    for (const std::string &path : files)
+        replayArchive(path);
+}
+
+TEST(DocumentCorpusReplay, EveryFileReadsWithoutBrokenPromise) {
+    const std::vector<std::string> files = corpusFiles("rvf");
+    ASSERT_FALSE(files.empty());
+    for (const std::string &path : files)
+        replayDocument(path);
+}
 
 // The corpora must keep inputs of both kinds, so that the checks above keep meaning something.
 TEST(FuzzCorpusReplay, EachCorpusHoldsAcceptedAndRefusedSeeds) {
