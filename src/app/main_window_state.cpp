@@ -101,6 +101,9 @@ void TForm1::buildFormatBar() {
     fontName_->setEditable(true);
     fontName_->setMinimumWidth(160);
     fontName_->setInsertPolicy(QComboBox::NoInsert);
+    // The bar's boxes take the focus only when clicked, so that keys typed at start-up or after
+    // closing the last tab do not land in the font name.
+    fontName_->setFocusPolicy(Qt::ClickFocus);
     formatBar_->addWidget(fontName_);
 
     fontSize_ = new QSpinBox(formatBar_);
@@ -109,6 +112,7 @@ void TForm1::buildFormatBar() {
     fontSize_->setValue(8);
     fontSize_->setAlignment(Qt::AlignRight);
     fontSize_->setMinimumWidth(56);
+    fontSize_->setFocusPolicy(Qt::ClickFocus);
     formatBar_->addWidget(fontSize_);
     formatBar_->addSeparator();
 
