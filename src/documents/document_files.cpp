@@ -13,6 +13,7 @@
 #include "platform/richview/office_converter.h"
 #include "platform/richview/rich_view.h"
 #include "platform/rtf/rtf.h"
+#include "platform/rtf/rtf_clipboard.h"
 #include "platform/ui/command_guard.h"
 #include "platform/ui/progress_gauge.h"
 
@@ -20,7 +21,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
-#include <QMimeData>
 #include <QWidget>
 
 namespace ru4 {
@@ -95,14 +95,9 @@ void DocumentFiles::showErrorBox() {
 void DocumentFiles::newTab() { click(ws_.item(QStringLiteral("Noveokno1"))); }
 
 void DocumentFiles::copySelection(RichEdit &editor) {
-    if (editor.textCursor().hasSelection()) {
-        editor.copy();
-        return;
-    }
-    auto *mime = new QMimeData;
-    mime->setData(QStringLiteral("text/rtf"), rtf::saveSelection(editor.textCursor()));
-    mime->setText(QString());
-    QGuiApplication::clipboard()->setMimeData(mime);
+    // Also an empty selection replaces the clipboard (with an empty document), so that a later
+    // paste never brings back what the clipboard held before.
+    QGuiApplication::clipboard()->setMimeData(rtf::mimeDataFor(editor.textCursor()));
 }
 
 // --- opening ----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/richedit/rich_edit.h"
 #include "platform/rtf/rtf.h"
+#include "platform/rtf/rtf_clipboard.h"
 
 #include <QDialogButtonBox>
 #include <QImage>
@@ -16,25 +17,8 @@
 
 namespace ru4 {
 
-namespace {
-
-const char *const kRtfTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
-
-QByteArray rtfOf(const QMimeData &data) {
-    for (const char *type : kRtfTypes)
-        if (data.hasFormat(QString::fromLatin1(type)))
-            return data.data(QString::fromLatin1(type));
-    return {};
-}
-
-bool hasRtf(const QMimeData &data) {
-    for (const char *type : kRtfTypes)
-        if (data.hasFormat(QString::fromLatin1(type)))
-            return true;
-    return false;
-}
-
-}  // namespace
+using rtf::hasRtf;
+using rtf::rtfOf;
 
 QList<PasteForm> pasteForms(const QMimeData &data) {
     QList<PasteForm> forms;

@@ -5,6 +5,7 @@
 #include "platform/richedit/link_highlighter.h"
 #include "platform/richedit/text_counts.h"
 #include "platform/rtf/rtf.h"
+#include "platform/rtf/rtf_clipboard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -30,8 +31,6 @@ QString normalizeBreaks(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
-
-const char *const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
 
 }  // namespace
 
@@ -338,40 +337,25 @@ qint64 RichEdit::wordCount() const { return counts_->words(); }
 
 // --- clipboard ---------------------------------------------------------------------------
 
-QMimeData *RichEdit::createMimeDataFromSelection() const {
-    const QTextCursor c = textCursor();
-    auto *mime = new QMimeData;
-    const QByteArray rtf = rtf::saveSelection(c);
-    for (const char *type : kRtfMimeTypes)
-        mime->setData(QString::fromLatin1(type), rtf);
-    const QTextDocumentFragment fragment = c.selection();
-    mime->setHtml(fragment.toHtml());
-    mime->setText(fragment.toPlainText());
-    return mime;
-}
+QMimeData *RichEdit::createMimeDataFromSelection() const { return rtf::mimeDataFor(textCursor()); }
 
 bool RichEdit::canInsertFromMimeData(const QMimeData *source) const {
-    for (const char *type : kRtfMimeTypes)
-        if (source->hasFormat(QString::fromLatin1(type)))
-            return true;
-    return QTextEdit::canInsertFromMimeData(source);
+    return rtf::hasRtf(*source) || QTextEdit::canInsertFromMimeData(source);
 }
 
 void RichEdit::insertFromMimeData(const QMimeData *source) {
     if (isReadOnly() || !source)
         return;
-    for (const char *type : kRtfMimeTypes) {
-        if (source->hasFormat(QString::fromLatin1(type))) {
-            QTextCursor c = textCursor();
-            c.beginEditBlock();
-            rtf::insert(c, source->data(QString::fromLatin1(type)));
-            c.endEditBlock();
-            setTextCursor(c);
-            ensureCursorVisible();
-            return;
-        }
+    if (!rtf::hasRtf(*source)) {
+        QTextEdit::insertFromMimeData(source);  // HTML, text and pictures
+        return;
     }
-    QTextEdit::insertFromMimeData(source);
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    rtf::insertMimeData(c, *source);
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
 }
 
 // --- links ---------------------------------------------------------------------------

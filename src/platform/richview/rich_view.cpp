@@ -3,6 +3,7 @@
 #include "platform/error/error.h"
 #include "platform/richview/rvf_format.h"
 #include "platform/rtf/rtf.h"
+#include "platform/rtf/rtf_clipboard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -18,7 +19,6 @@
 namespace ru4 {
 
 namespace {
-const char *const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
 }
 
 RichViewEdit::RichViewEdit(QObject *parent) : QObject(parent), document_(new QTextDocument(this)), cursor_(document_) {
@@ -87,30 +87,14 @@ void RichViewEdit::CopyDef() {
     QTextCursor c = cursor_;
     if (!c.hasSelection())
         c.select(QTextCursor::Document);
-    auto *mime = new QMimeData;
-    const QByteArray rtf = rtf::saveSelection(c);
-    for (const char *type : kRtfMimeTypes)
-        mime->setData(QString::fromLatin1(type), rtf);
-    const QTextDocumentFragment fragment = c.selection();
-    mime->setHtml(fragment.toHtml());
-    mime->setText(fragment.toPlainText());
-    QGuiApplication::clipboard()->setMimeData(mime);
+    QGuiApplication::clipboard()->setMimeData(rtf::mimeDataFor(c));
 }
 
 void RichViewEdit::Paste() {
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     if (!mime)
         return;
-    for (const char *type : kRtfMimeTypes) {
-        if (mime->hasFormat(QString::fromLatin1(type))) {
-            rtf::insert(cursor_, mime->data(QString::fromLatin1(type)));
-            return;
-        }
-    }
-    if (mime->hasHtml())
-        cursor_.insertFragment(QTextDocumentFragment::fromHtml(mime->html(), document_));
-    else if (mime->hasText())
-        cursor_.insertText(mime->text());
+    rtf::insertMimeData(cursor_, *mime);
 }
 
 QByteArray RichViewEdit::toRtf() const { return rtf::save(document_); }
