@@ -106,11 +106,11 @@ bool IniFile::valueExists(const QString &section, const QString &key) const {
     return find(parsed(), lowerKey(section), lowerKey(key), nullptr, nullptr) >= 0;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &def) const {
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const {
     const Parsed &p = parsed();
     const qsizetype i = find(p, lowerKey(section), lowerKey(key), nullptr, nullptr);
     if (i < 0)
-        return def;
+        return std::nullopt;
     QByteArray value = trimmed(p.lines[i].raw.mid(p.lines[i].valueStart));
     // A value in matching quotes is given without them, as the system's profile reader does.
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -118,15 +118,19 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     return codepage::fromAnsi(value);
 }
 
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const {
+    return value(section, key).value_or(def);
+}
+
 int IniFile::readInteger(const QString &section, const QString &key, int def) const {
-    const QString s = readString(section, key, QString());
-    if (!valueExists(section, key))
+    const std::optional<QString> stored = value(section, key);
+    if (!stored)
         return def;
     bool ok = false;
-    const QString t = s.trimmed();
-    int v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16)
-            : t.startsWith(u'$')                                   ? t.mid(1).toInt(&ok, 16)
-                                                                   : t.toInt(&ok, 10);
+    const QString t = stored->trimmed();
+    const int v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16)
+                  : t.startsWith(u'$')                                   ? t.mid(1).toInt(&ok, 16)
+                                                                         : t.toInt(&ok, 10);
     return ok ? v : def;
 }
 

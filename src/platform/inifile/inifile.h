@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace ru4 {
 
@@ -54,6 +55,7 @@ private:
     };
 
     const Parsed &parsed() const;
+    std::optional<QString> value(const QString &section, const QString &key) const;
     bool store(const Parsed &p);
     // Index of the key line in the section, or -1; sectionLine gets the header's index or -1,
     // sectionEnd the index after the section's last key line.

@@ -176,6 +176,10 @@ int RichEdit::lineCount() const {
     return lines - (lastEmpty ? 1 : 0);
 }
 
+bool RichEdit::isEmptyText() const {
+    return document()->blockCount() == 1 && document()->firstBlock().length() <= 1;
+}
+
 QTextCursor RichEdit::lineCursor(int index) const {
     const QTextDocument *doc = document();
     QTextCursor c(const_cast<QTextDocument *>(doc));

@@ -57,7 +57,9 @@ public:
     void replaceSelection(const QString &text);
     int caretLine() const;
     int caretColumn() const;
-    bool isEmptyText() const { return lineCount() == 0; }
+    // The line list counts no line: the only paragraph is empty. Answered without layout, as it
+    // runs at every caret move.
+    bool isEmptyText() const;
 
     void selectAllText();
     void deleteSelection();

@@ -91,8 +91,6 @@ void TextCounts::onContentsChange(int position, int /*removed*/, int added) {
             break;
         b = b.next();
     }
-    if (last.isValid())
-        refresh(last, totals_);
 }
 
 qint64 TextCounts::characters() const { return qMax(0, document_->characterCount() - 1); }
