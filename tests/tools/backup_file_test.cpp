@@ -271,6 +271,13 @@ TEST(BackupLayout, OutputDoesNotDependOnTheNumberOfThreads) {
         ASSERT_TRUE(fx.backup.BackupFiles({f}, archive));
         outputs[threads - 1] = readAll(archive);
     }
+    // The file-ID list is a temporary file written during each run, so its
+    // stored date follows the clock; everything else must match byte for byte.
+    for (QByteArray &out : outputs) {
+        const qsizetype at = out.indexOf("FILE:LIST");
+        ASSERT_GE(at, 0);
+        out.replace(at + 9, 4, QByteArray(4, '\0'));
+    }
     EXPECT_EQ(outputs[0], outputs[1]);
     const ParsedVolume v = parseVolume(outputs[1]);
     ASSERT_TRUE(v.ok);
