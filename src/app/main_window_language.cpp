@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "i18n/language.h"
+#include "i18n/qt_translations.h"
 #include "platform/error/error.h"
 #include "platform/inifile/inifile.h"
 #include "platform/prompts/prompts.h"
@@ -16,6 +17,7 @@ void TForm1::jazyky(const QString &languageName) {
     languageSource_ = std::make_unique<IniFile>(paths_.languageFile(languageName));
     i18n::applyWindowTexts(this, i18n::TextWindow::Main, languageSource_.get(), &messages_);
     languageName_ = languageName;
+    i18n::installQtTranslation(languageName);
 }
 
 void TForm1::registerTextWindow(QWidget *window, i18n::TextWindow texts) {
