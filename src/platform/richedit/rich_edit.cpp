@@ -3,6 +3,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
 #include "platform/richedit/link_highlighter.h"
+#include "platform/richedit/tab_leaders.h"
 #include "platform/richedit/text_counts.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtf_clipboard.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -373,6 +375,15 @@ QString RichEdit::linkAtPoint(const QPoint &viewportPos) const {
     if (pos < 0)
         return {};
     return LinkHighlighter::linkAt(document(), pos);
+}
+
+void RichEdit::paintEvent(QPaintEvent *event) {
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-scroll);
+    painter.setPen(palette().color(QPalette::Text));
+    paintTabLeaders(painter, *document(), QRectF(event->rect()).translated(scroll));
 }
 
 void RichEdit::mousePressEvent(QMouseEvent *event) {

@@ -729,7 +729,7 @@ private:
             else
                 f.setLineHeight(twipsToUnits(std::min(-static_cast<long long>(p.lineSpacing), 31680LL)), QTextBlockFormat::FixedHeight);
         }
-        if (!p.tabs.isEmpty())
+        if (!p.tabs.isEmpty() || p.first < 0)
             text::setTabStops(f, p.tabs);
         if (p.pageBreakBefore)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);

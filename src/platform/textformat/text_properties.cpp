@@ -44,25 +44,35 @@ QList<TabStop> tabStops(const QTextBlockFormat &format) {
     return stops;
 }
 
+double tabOrigin(const QTextBlockFormat &format) { return format.leftMargin() + format.textIndent(); }
+
 void setTabStops(QTextBlockFormat &format, QList<TabStop> stops) {
     std::stable_sort(stops.begin(), stops.end(),
                      [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
     if (stops.size() > kMaxTabStops)
         stops.resize(kMaxTabStops);
     if (stops.isEmpty()) {
-        format.clearProperty(TabStopsProperty);
-        format.clearProperty(QTextFormat::TabPositions);
+        if (format.textIndent() < 0) {
+            // No stops of its own, but the hanging first line still stops at the left indent.
+            format.setProperty(TabStopsProperty, QString());
+            format.setTabPositions({QTextOption::Tab(-format.textIndent(), QTextOption::LeftTab)});
+        } else {
+            format.clearProperty(TabStopsProperty);
+            format.clearProperty(QTextFormat::TabPositions);
+        }
         return;
     }
+    const double origin = tabOrigin(format);
     QStringList stored;
     QList<QTextOption::Tab> tabs;
+    bool hangingStopPlaced = format.textIndent() >= 0;
     for (const TabStop &s : stops) {
         stored << QStringLiteral("%1:%2:%3")
                       .arg(s.position)
                       .arg(static_cast<int>(s.alignment))
                       .arg(static_cast<int>(s.leader));
         QTextOption::Tab tab;
-        tab.position = pointsToUnits(s.position);
+        tab.position = pointsToUnits(s.position) - origin;
         switch (s.alignment) {
         case TabAlignment::Left: tab.type = QTextOption::LeftTab; break;
         case TabAlignment::Center: tab.type = QTextOption::CenterTab; break;
@@ -73,8 +83,17 @@ void setTabStops(QTextBlockFormat &format, QList<TabStop> stops) {
             break;
         case TabAlignment::Bar: continue;
         }
+        if (tab.position <= 0)
+            continue;  // left of where the line starts: never reached
+        if (!hangingStopPlaced && tab.position >= -format.textIndent()) {
+            if (tab.position > -format.textIndent())
+                tabs.append(QTextOption::Tab(-format.textIndent(), QTextOption::LeftTab));
+            hangingStopPlaced = true;
+        }
         tabs.append(tab);
     }
+    if (!hangingStopPlaced)
+        tabs.append(QTextOption::Tab(-format.textIndent(), QTextOption::LeftTab));
     format.setProperty(TabStopsProperty, stored.join(u';'));
     format.setTabPositions(tabs);
 }

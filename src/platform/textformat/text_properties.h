@@ -33,8 +33,16 @@ inline constexpr int kMaxTabStops = 32;
 QList<TabStop> tabStops(const QTextBlockFormat &format);
 
 // Stores the tab stops (sorted, at most kMaxTabStops kept) and mirrors them into Qt's tab
-// positions so the layout honours them; bar stops are kept but not laid out.
+// positions so the layout honours them; bar stops are kept but not laid out. Set the
+// paragraph's indents first: see tabOrigin.
 void setTabStops(QTextBlockFormat &format, QList<TabStop> stops);
+
+// Tab stops count from the left edge of the text area, whatever the paragraph's indents; Qt
+// counts its tab positions from where each line starts. The mirror is made for the first line
+// (left margin plus first-line indent, in document units), the line that holds tabs in nearly
+// every paragraph. A hanging first line also gets the left indent as a tab stop of its own, as
+// word processors do for numbered and bulleted paragraphs.
+double tabOrigin(const QTextBlockFormat &format);
 
 // Paragraph numbering as the editor knows it.
 enum class Numbering { None = 0, Bullet = 1, Arabic = 2, LowerLetter = 3, UpperLetter = 4, LowerRoman = 5, UpperRoman = 6 };
