@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ru4 {
@@ -87,9 +88,27 @@ QList<LeaderRun> tabLeaderRuns(const QTextBlock &block) {
 
 void paintTabLeaders(QPainter &painter, const QTextDocument &document, const QRectF &visible) {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
-    const int first = layout->hitTest(visible.topLeft(), Qt::FuzzyHit);
-    QTextBlock block = document.findBlock(first < 0 ? 0 : first);
-    for (; block.isValid(); block = block.next()) {
+    // The first paragraph that reaches the visible area. The layout's own hit test walks the
+    // document from the top, slow near the end of a long one; this gallops and then halves, and
+    // never asks for paragraphs much beyond the visible ones, which may not be laid out yet.
+    const auto above = [&](int number) {
+        return layout->blockBoundingRect(document.findBlockByNumber(number)).bottom() < visible.top();
+    };
+    const int last = document.blockCount() - 1;
+    int low = 0, high = 1;
+    while (high <= last && above(high)) {
+        low = high + 1;
+        high *= 2;
+    }
+    high = std::min(high, last);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (above(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (QTextBlock block = document.findBlockByNumber(low); block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > visible.bottom())
             break;

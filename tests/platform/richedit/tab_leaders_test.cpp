@@ -135,3 +135,34 @@ TEST(TabLeaders, PaintingDrawsInsideTheGapOnly) {
     EXPECT_GT(inside, int(run.gap.width() / 2));
     EXPECT_EQ(outside, 0);
 }
+
+TEST(TabLeaders, PaintingFindsTheVisibleParagraphsOfALongDocument) {
+    QTextDocument document;
+    QTextCursor c(&document);
+    QTextBlockFormat f;
+    text::setTabStops(f, {{120, TabAlignment::Left, TabLeader::Underline}});
+    c.setBlockFormat(f);
+    for (int i = 0; i < 3000; ++i) {
+        if (i)
+            c.insertBlock(f);
+        c.insertText(QStringLiteral("%1\tx").arg(i));
+    }
+    document.setTextWidth(600);
+    for (int number : {0, 1, 2, 1234, 2999}) {
+        SCOPED_TRACE(number);
+        const QRectF rect = document.documentLayout()->blockBoundingRect(document.findBlockByNumber(number));
+        QImage image(600, int(rect.height()) + 1, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            painter.translate(0, -rect.top());
+            paintTabLeaders(painter, document, QRectF(0, rect.top(), 600, rect.height()));
+        }
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(drawn, 20);
+    }
+}
