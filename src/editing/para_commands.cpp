@@ -76,14 +76,6 @@ void ParagraphCommands::BulletsBtnClick() {
     const bool on = bullets && bullets->isChecked();
     QTextCursor selection = editor->textCursor();
     selection.beginEditBlock();
-    changeParagraphs(*editor, [on](ParagraphAttributes &a) {
-        if (on) {
-            a.leftIndent = std::max(a.leftIndent, 10);
-        } else {
-            a.leftIndent = 0;
-            a.numbering = text::Numbering::None;
-        }
-    });
     bool listed = true;  // every paragraph of the selection already in a list
     const QTextBlock last = editor->document()->findBlock(selection.selectionEnd());
     for (QTextBlock b = editor->document()->findBlock(selection.selectionStart()); b.isValid(); b = b.next()) {
@@ -92,12 +84,21 @@ void ParagraphCommands::BulletsBtnClick() {
             break;
     }
     if (on && !listed) {
-        // One list for the whole selection.
+        // One list for the whole selection, made first so that the indents below are laid
+        // out as a list paragraph's: the bullet in the hanging space, the text at the indent.
         QTextListFormat list;
         list.setStyle(QTextListFormat::ListDisc);
         list.setIndent(0);
         selection.createList(list);
     }
+    changeParagraphs(*editor, [on](ParagraphAttributes &a) {
+        if (on) {
+            a.leftIndent = std::max(a.leftIndent, 10);
+        } else {
+            a.leftIndent = 0;
+            a.numbering = text::Numbering::None;
+        }
+    });
     selection.endEditBlock();
 }
 

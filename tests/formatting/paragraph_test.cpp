@@ -52,6 +52,10 @@ TEST(Bullets, OnRaisesTheLeftIndentToTenAndOffSetsItToZero) {
     EXPECT_EQ(f.editor()->paragraph().numbering, text::Numbering::Bullet);
     EXPECT_EQ(f.editor()->paragraph().leftIndent, 10);
     EXPECT_TRUE(f.item("BulletsBtn")->isChecked());
+    // The bullet sits in the hanging space; the text of every line starts at the left indent.
+    const QTextBlockFormat laidOut = f.editor()->textCursor().blockFormat();
+    EXPECT_DOUBLE_EQ(laidOut.textIndent(), 0);
+    EXPECT_NEAR(laidOut.leftMargin(), text::pointsToUnits(5 + 10), 0.01);
     f.select(0, 3);
     click(f.item("BulletsBtn"));
     for (int pos : {0, 2}) {

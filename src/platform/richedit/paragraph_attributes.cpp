@@ -47,12 +47,12 @@ ParagraphAttributes paragraphAttributes(const QTextCursor &cursor) {
     }
     // Qt: left margin for every line, text indent added to the first line.
     // Editor: first line absolute, the others relative to the first.
+    a.numbering = numberingOf(cursor.currentList());
     const double left = f.leftMargin();
-    const double indent = f.textIndent();
+    const double indent = text::firstLineIndent(f, a.numbering != text::Numbering::None);
     a.firstIndent = toPoints(left + indent);
     a.leftIndent = toPoints(left) - a.firstIndent;
     a.rightIndent = toPoints(f.rightMargin());
-    a.numbering = numberingOf(cursor.currentList());
     a.spaceBefore = toPoints(f.topMargin());
     a.spaceAfter = toPoints(f.bottomMargin());
     a.lineSpacingRule = f.intProperty(text::LineSpacingRuleProperty);
@@ -72,7 +72,7 @@ void setParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &a) {
     }
     const int otherLines = a.firstIndent + a.leftIndent;
     f.setLeftMargin(text::pointsToUnits(otherLines));
-    f.setTextIndent(text::pointsToUnits(a.firstIndent - otherLines));
+    text::setFirstLineIndent(f, text::pointsToUnits(a.firstIndent - otherLines), a.numbering != text::Numbering::None);
     f.setRightMargin(text::pointsToUnits(a.rightIndent));
     f.setTopMargin(text::pointsToUnits(a.spaceBefore));
     f.setBottomMargin(text::pointsToUnits(a.spaceAfter));

@@ -560,7 +560,16 @@ private:
         flushMulti();
         if (run_.isEmpty())
             return;
-        cursor_.insertText(run_, charFormat(runState_));
+        const QTextCharFormat format = charFormat(runState_);
+        if (cursor_.atBlockStart() && cursor_.block().length() == 1) {
+            // A paragraph's own character format (its list number is drawn in it) is that of
+            // its first text, not whatever the paragraph before ended with.
+            QTextCharFormat own = format;
+            own.clearProperty(QTextFormat::AnchorHref);
+            own.clearProperty(QTextFormat::IsAnchor);
+            cursor_.setBlockCharFormat(own);
+        }
+        cursor_.insertText(run_, format);
         run_.clear();
     }
 
@@ -701,7 +710,7 @@ private:
         pendingBlock_ = false;
     }
 
-    QTextBlockFormat blockFormat(const ParaState &p) const {
+    QTextBlockFormat blockFormat(const ParaState &p, bool listed) const {
         QTextBlockFormat f;
         switch (p.align) {
         case 1: f.setAlignment(Qt::AlignRight); break;
@@ -714,7 +723,7 @@ private:
         if (p.right)
             f.setRightMargin(twipsToUnits(p.right));
         if (p.first)
-            f.setTextIndent(twipsToUnits(p.first));
+            text::setFirstLineIndent(f, twipsToUnits(p.first), listed);
         if (p.before)
             f.setTopMargin(twipsToUnits(p.before));
         if (p.after)
@@ -729,44 +738,44 @@ private:
             else
                 f.setLineHeight(twipsToUnits(std::min(-static_cast<long long>(p.lineSpacing), 31680LL)), QTextBlockFormat::FixedHeight);
         }
-        if (!p.tabs.isEmpty() || p.first < 0)
+        if (!p.tabs.isEmpty() || f.textIndent() < 0)
             text::setTabStops(f, p.tabs);
         if (p.pageBreakBefore)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         return f;
     }
 
+    // The list style the paragraph asks for, or undefined when it is not in a list.
+    QTextListFormat::Style listStyle(const ParaState &p) const {
+        if (p.listOverride > 0) {
+            const int level = std::clamp(p.listLevel, 0, 8);
+            auto o = overrides_.find(p.listOverride);
+            if (o != overrides_.end())
+                for (const ListDef &l : lists_)
+                    if (l.id == o->second)
+                        return level < static_cast<int>(l.levelFormats.size()) ? styleOfLevelFormat(l.levelFormats[level])
+                                                                                : QTextListFormat::ListDisc;
+            return QTextListFormat::ListDisc;
+        }
+        if (p.oldNumbering != text::Numbering::None)
+            return styleOfNumbering(p.oldNumbering);
+        return QTextListFormat::ListStyleUndefined;
+    }
+
     // Applies the paragraph's format (and list) to the block the cursor is in.
     void applyParagraph() {
         const ParaState &p = state().para;
-        QTextBlockFormat f = blockFormat(p);
+        const QTextListFormat::Style style = listStyle(p);
+        QTextBlockFormat f = blockFormat(p, style != QTextListFormat::ListStyleUndefined);
         if (cursor_.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         cursor_.setBlockFormat(f);
-        QTextListFormat::Style style = QTextListFormat::ListStyleUndefined;
-        int level = 0;
-        std::pair<int, int> key{0, 0};
-        if (p.listOverride > 0) {
-            level = std::clamp(p.listLevel, 0, 8);
-            key = {p.listOverride, level};
-            style = QTextListFormat::ListDisc;
-            auto o = overrides_.find(p.listOverride);
-            if (o != overrides_.end()) {
-                for (const ListDef &l : lists_) {
-                    if (l.id == o->second) {
-                        if (level < static_cast<int>(l.levelFormats.size()))
-                            style = styleOfLevelFormat(l.levelFormats[level]);
-                        break;
-                    }
-                }
-            }
-        } else if (p.oldNumbering != text::Numbering::None) {
-            style = styleOfNumbering(p.oldNumbering);
-        }
         if (style == QTextListFormat::ListStyleUndefined) {
             oldList_ = nullptr;
             return;
         }
+        const int level = p.listOverride > 0 ? std::clamp(p.listLevel, 0, 8) : 0;
+        const std::pair<int, int> key{p.listOverride > 0 ? p.listOverride : 0, level};
         QTextList *list = nullptr;
         if (p.listOverride > 0) {
             auto it = listObjects_.find(key);

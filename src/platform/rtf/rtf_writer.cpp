@@ -330,7 +330,7 @@ private:
             word("qc");
         else if (a & Qt::AlignRight)
             word("qr");
-        if (const int v = toTwips(f.textIndent()))
+        if (const int v = toTwips(text::firstLineIndent(f, block.textList() != nullptr)))
             word("fi", v);
         if (const int v = toTwips(f.leftMargin()))
             word("li", v);

@@ -44,6 +44,22 @@ QList<TabStop> tabStops(const QTextBlockFormat &format) {
     return stops;
 }
 
+double firstLineIndent(const QTextBlockFormat &format, bool listed) {
+    if (listed && format.hasProperty(ListFirstIndentProperty))
+        return format.doubleProperty(ListFirstIndentProperty);
+    return format.textIndent();
+}
+
+void setFirstLineIndent(QTextBlockFormat &format, double units, bool listed) {
+    if (listed && units != 0) {
+        format.setProperty(ListFirstIndentProperty, units);
+        format.setTextIndent(0);
+    } else {
+        format.clearProperty(ListFirstIndentProperty);
+        format.setTextIndent(units);
+    }
+}
+
 double tabOrigin(const QTextBlockFormat &format) { return format.leftMargin() + format.textIndent(); }
 
 void setTabStops(QTextBlockFormat &format, QList<TabStop> stops) {

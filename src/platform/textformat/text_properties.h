@@ -54,6 +54,15 @@ enum Property {
     LineSpacingValueProperty,                          // int, twips as stored in RTF \sl
     PictureSourceProperty,                             // QByteArray, original picture bytes
     PictureKindProperty,                               // QString: "png", "jpeg", "wmf", "emf", "dib"
+    ListFirstIndentProperty,                           // double, units: see setFirstLineIndent
 };
+
+// The first-line indent (relative to the left indent, in document units) of a paragraph. A
+// numbered or bulleted paragraph shows its first line at the left indent and its number in the
+// space the first-line indent leaves, as word processors do; Qt draws a list's marker just left
+// of where the line starts, so such a paragraph lays out with no text indent and keeps its own
+// first-line indent aside.
+double firstLineIndent(const QTextBlockFormat &format, bool listed);
+void setFirstLineIndent(QTextBlockFormat &format, double units, bool listed);
 
 }  // namespace ru4::text

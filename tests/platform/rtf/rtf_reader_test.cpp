@@ -201,6 +201,39 @@ TEST(RtfReader, ListTableAndOldNumbering) {
     EXPECT_EQ(blockWith(*doc, "roman").textList()->format().style(), QTextListFormat::ListUpperRoman);
 }
 
+// A numbered paragraph lays out as word processors show it: the text of every line at the left
+// indent, the number in the hanging space (Qt draws it left of where the line starts). The
+// paragraph's own first-line indent is kept and written back, and the number takes the font of
+// the paragraph's text, not of the heading before it.
+TEST(RtfReader, HangingListParagraphsLayOutAtTheLeftIndentAndKeepTheirIndents) {
+    std::unique_ptr<QTextDocument> doc(loaded(
+        "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}"
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+        "\\pard\\fs40\\cf1 Heading\\par"
+        "{\\listtext 1.\\tab}\\pard\\fi-360\\li720\\tx720\\ls1\\plain\\fs20 item\\par"
+        "\\pard\\fi-360\\li720 plain\\par}"));
+    const QTextBlock item = blockWith(*doc, "item");
+    ASSERT_NE(item.textList(), nullptr);
+    const QTextBlockFormat f = item.blockFormat();
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 48);
+    EXPECT_DOUBLE_EQ(f.textIndent(), 0);
+    EXPECT_DOUBLE_EQ(ru4::text::firstLineIndent(f, true), -24);
+    EXPECT_DOUBLE_EQ(item.charFormat().fontPointSize(), 10);
+    EXPECT_FALSE(item.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    // An ordinary paragraph with the same indents hangs as before.
+    EXPECT_DOUBLE_EQ(blockWith(*doc, "plain").blockFormat().textIndent(), -24);
+
+    const QByteArray written = ru4::rtf::save(doc.get());
+    const qsizetype at = written.indexOf("item");
+    ASSERT_GT(at, 0);
+    const QByteArray paragraph = written.mid(written.lastIndexOf("\\pard", at), at - written.lastIndexOf("\\pard", at));
+    EXPECT_TRUE(paragraph.contains("\\fi-360")) << paragraph.constData();
+    EXPECT_TRUE(paragraph.contains("\\li720")) << paragraph.constData();
+    std::unique_ptr<QTextDocument> again(loaded(written));
+    EXPECT_DOUBLE_EQ(ru4::text::firstLineIndent(blockWith(*again, "item").blockFormat(), true), -24);
+}
+
 // ---- tables ----------------------------------------------------------------------------
 
 QTextTable *firstTable(QTextDocument &doc) {
