@@ -7,6 +7,7 @@
 #include "platform/richedit/text_counts.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtf_clipboard.h"
+#include "platform/textformat/text_properties.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -59,6 +60,8 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
     setFrameShape(QFrame::StyledPanel);
     setLineWidth(0);
     setLayoutDirection(Qt::LeftToRight);
+    // Without stops of its own a tab goes to the next half inch, as in RTF documents.
+    setTabStopDistance(text::pointsToUnits(36));
     document()->setUndoRedoEnabled(true);
     counts_ = new TextCounts(document());
     links_ = new LinkHighlighter(document());

@@ -3,12 +3,14 @@
 #include "platform/error/error.h"
 #include "support/temp_folder.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -216,4 +218,20 @@ TEST(RichEdit, CopyAndPasteBetweenEditorsKeepsTheFormatting) {
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
     at.setPosition(2);
     EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST(RichEdit, TabsWithoutStopsGoToTheNextHalfInchAfterAnyLoad) {
+    RichEdit e;
+    e.resize(600, 200);
+    for (const QByteArray &data : {QByteArray("ab\tc"), QByteArray("{\\rtf1 ab\\tab c\\par}")}) {
+        SCOPED_TRACE(data.constData());
+        e.setStreamFormat(data.startsWith('{') ? StreamFormat::RichText : StreamFormat::PlainText);
+        e.loadFromStream(data);
+        e.show();
+        (void)e.document()->documentLayout()->blockBoundingRect(e.document()->lastBlock());
+        const QTextBlock block = e.document()->firstBlock();
+        const QTextLine line = block.layout()->lineForTextPosition(2);
+        ASSERT_TRUE(line.isValid());
+        EXPECT_NEAR(line.cursorToX(3) - line.x(), 48, 0.5);  // 36 points at 96 dpi
+    }
 }
