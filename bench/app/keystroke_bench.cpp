@@ -77,9 +77,25 @@ void BM_KeystrokeWholeTextCount(benchmark::State &state) {
     }
 }
 
+// The keystroke and the repaint of the editor's visible part at the end of the document, which
+// includes finding the visible paragraphs for the tab leaders.
+void BM_KeystrokeAndRepaint(benchmark::State &state) {
+    Window w(state.range(0));
+    ru4::RichEdit *e = w.form->activeEditor();
+    w.form->resize(800, 600);
+    w.form->show();
+    e->ensureCursorVisible();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        typeOne(e);
+        e->viewport()->repaint();
+    }
+}
+
 #define SIZES ->Arg(10 << 10)->Arg(1 << 20)->Arg(5 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_KeystrokeIncremental) SIZES;
 BENCHMARK(BM_KeystrokeWholeTextCount) SIZES;
+BENCHMARK(BM_KeystrokeAndRepaint) SIZES;
 
 }  // namespace
 
