@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSaveFile>
@@ -378,6 +379,17 @@ QString RichEdit::linkAtPoint(const QPoint &viewportPos) const {
     if (pos < 0)
         return {};
     return LinkHighlighter::linkAt(document(), pos);
+}
+
+void RichEdit::keyPressEvent(QKeyEvent *event) {
+    // Alt with a letter is meant for the window (menus, shortcuts), never text: Qt's editor would
+    // type the letter. AltGr, which types characters on many keyboards, is not Alt here.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (mods == Qt::AltModifier && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void RichEdit::paintEvent(QPaintEvent *event) {

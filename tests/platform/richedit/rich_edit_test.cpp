@@ -235,3 +235,14 @@ TEST(RichEdit, TabsWithoutStopsGoToTheNextHalfInchAfterAnyLoad) {
         EXPECT_NEAR(line.cursorToX(3) - line.x(), 48, 0.5);  // 36 points at 96 dpi
     }
 }
+
+TEST(RichEdit, AltWithALetterTypesNothingButPlainAndShiftedKeysDo) {
+    RichEdit e;
+    e.show();
+    QTest::keyClick(&e, Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(&e, Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e.toPlainText(), QString());
+    QTest::keyClick(&e, 's');
+    QTest::keyClick(&e, 'S', Qt::ShiftModifier);
+    EXPECT_EQ(e.toPlainText(), QStringLiteral("sS"));
+}
