@@ -61,9 +61,9 @@ int reencode(const QStringList &args) {
 }
 
 const RegisterCommand convertCommand({QStringLiteral("convert"), QStringLiteral("IN OUT"),
-                                      QStringLiteral("convert a document to the kind of OUT's extension"), convert});
+                                      QStringLiteral("Convert a document to the kind of OUT's extension."), convert});
 const RegisterCommand reencodeCommand({QStringLiteral("reencode"), QStringLiteral("FILE ansi|utf8|utf16"),
-                                       QStringLiteral("re-encode a text file"), reencode});
+                                       QStringLiteral("Re-encode a text file as ANSI, UTF-8 or UTF-16."), reencode});
 
 }  // namespace
 }  // namespace ru4tool
