@@ -39,7 +39,12 @@ int parseCommandLine(QCommandLineParser &parser, const QString &name, const QStr
         return 2;
     }
     if (parser.isSet(help)) {
-        printLine(parser.helpText());
+        // Qt names the program by its path in the usage line; name the command instead.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QLatin1String(" [options]"));
+        if (text.startsWith(QLatin1String("Usage: ")) && options > 0)
+            text.replace(0, options, QStringLiteral("Usage: ru4tool ") + name);
+        printLine(text);
         return 0;
     }
     const qsizetype n = parser.positionalArguments().size();

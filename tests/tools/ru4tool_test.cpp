@@ -66,3 +66,14 @@ TEST(Ru4Tool, ErrorsPrintTheTextAndExitNonZero) {
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
     }
 }
+
+TEST(Ru4Tool, HelpNamesTheCommand) {
+    TempFolder tmp;
+    for (const QStringList &args : {QStringList{"help", "pack"}, QStringList{"unpack", "--help"}, QStringList{"help", "convert"}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun r = ru4tool(args, tmp.path());
+        EXPECT_EQ(r.code, 0);
+        const QString command = args[0] == QLatin1String("help") ? args[1] : args[0];
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: ru4tool %1 [options]").arg(command))) << r.out.toStdString();
+    }
+}
