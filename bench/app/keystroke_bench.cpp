@@ -98,12 +98,3 @@ BENCHMARK(BM_KeystrokeWholeTextCount) SIZES;
 BENCHMARK(BM_KeystrokeAndRepaint) SIZES;
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
