@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace ru4::rtf::detail {
@@ -30,6 +31,9 @@ constexpr qsizetype kMaxTableCells = 200000;
 constexpr int kMaxFonts = 4096;
 constexpr int kMaxColours = 4096;
 constexpr int kMaxPictureSide = 8000;   // placeholder and decoded pictures, in pixels
+
+// A control word as it stands in the data; comparing it with a literal checks the length first.
+using Word = std::string_view;
 
 enum class Dest {
     Normal,
@@ -358,7 +362,7 @@ private:
             const qsizetype start = pos_;
             while (pos_ < size_ && ((data_[pos_] >= 'a' && data_[pos_] <= 'z') || (data_[pos_] >= 'A' && data_[pos_] <= 'Z')))
                 ++pos_;
-            const QByteArray word(data_ + start, static_cast<qsizetype>(std::min<qsizetype>(pos_ - start, kMaxWordLength)));
+            const Word word(data_ + start, static_cast<size_t>(std::min<qsizetype>(pos_ - start, kMaxWordLength)));
             bool hasParam = false;
             bool negative = false;
             long long value = 0;
@@ -561,7 +565,7 @@ private:
         if (run_.isEmpty())
             return;
         const QTextCharFormat format = charFormat(runState_);
-        if (cursor_.atBlockStart() && cursor_.block().length() == 1) {
+        if (cursor_.block().length() == 1) {  // still empty, so the cursor is at its start
             // A paragraph's own character format (its list number is drawn in it) is that of
             // its first text, not whatever the paragraph before ended with.
             QTextCharFormat own = format;
@@ -1023,7 +1027,7 @@ private:
 
     void beginDestination(Dest d) { state().dest = d; }
 
-    void word_(const QByteArray &w, bool hasParam, int param) {
+    void word_(Word w, bool hasParam, int param) {
         GroupState &s = state();
         const bool ignorable = ignorableNext_;
         ignorableNext_ = false;
@@ -1079,9 +1083,9 @@ private:
         documentWord(w, hasParam, param);
     }
 
-    bool destination(const QByteArray &w, bool, int, bool) {
+    bool destination(Word w, bool, int, bool) {
         GroupState &s = state();
-        static const char *const skipped[] = {
+        static constexpr Word skipped[] = {
             "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl",
             "footerr", "footerf", "footnote", "annotation", "atnid", "atnauthor", "pntext",
             "listtext", "nonshppict", "xmlnstbl", "rsidtbl", "generator", "themedata",
@@ -1151,7 +1155,7 @@ private:
             }
             return true;
         }
-        for (const char *name : skipped) {
+        for (const Word name : skipped) {
             if (w == name) {
                 s.dest = Dest::Skip;
                 return true;
@@ -1160,7 +1164,7 @@ private:
         return false;
     }
 
-    void fontWord(const QByteArray &w, int param) {
+    void fontWord(Word w, int param) {
         if (w == "f") {
             if (!fontName_.isEmpty())
                 commitFont();
@@ -1200,7 +1204,7 @@ private:
         formatValid_ = false;
     }
 
-    void pictureWord(const QByteArray &w, bool hasParam, int param) {
+    void pictureWord(Word w, bool hasParam, int param) {
         PictureState &p = picture_;
         if (w == "pngblip") p.kind = QStringLiteral("png");
         else if (w == "jpegblip") p.kind = QStringLiteral("jpeg");
@@ -1219,7 +1223,7 @@ private:
         else if (w == "wbmwidthbytes") p.widthBytes = param;
     }
 
-    void listWord(const QByteArray &w, int param) {
+    void listWord(Word w, int param) {
         if (w == "list") {
             if (lists_.size() < 4096)
                 lists_.push_back(ListDef{});
@@ -1235,7 +1239,7 @@ private:
         }
     }
 
-    void oldNumberingWord(const QByteArray &w) {
+    void oldNumberingWord(Word w) {
         ParaState &p = state().para;
         if (w == "pnlvlblt") p.oldNumbering = text::Numbering::Bullet;
         else if (w == "pndec") p.oldNumbering = text::Numbering::Arabic;
@@ -1245,7 +1249,7 @@ private:
         else if (w == "pnucrm") p.oldNumbering = text::Numbering::UpperRoman;
     }
 
-    bool characterWord(const QByteArray &w, bool hasParam, int param) {
+    bool characterWord(Word w, bool hasParam, int param) {
         CharState &c = state().ch;
         const bool on = !hasParam || param != 0;
         if (w == "plain") {
@@ -1312,7 +1316,7 @@ private:
         p.tabLeader = text::TabLeader::None;
     }
 
-    bool paragraphWord(const QByteArray &w, bool hasParam, int param) {
+    bool paragraphWord(Word w, bool hasParam, int param) {
         ParaState &p = state().para;
         auto paraChange = [&] { flushRun(); };
         if (w == "par") { endParagraph(); return true; }
@@ -1378,7 +1382,7 @@ private:
         return false;
     }
 
-    void documentWord(const QByteArray &w, bool hasParam, int param) {
+    void documentWord(Word w, bool hasParam, int param) {
         if (w == "ansicpg" && hasParam) {
             if (param > 0 && param < 65536)
                 documentCodePage_ = param;
