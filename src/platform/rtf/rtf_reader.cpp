@@ -683,7 +683,8 @@ private:
         int previous = rowLeft_;
         for (int i = 0; i < columns; ++i) {
             if (i < static_cast<int>(cellRights_.size())) {
-                const int w = std::clamp(cellRights_[i] - previous, 0, 31680);
+                // Both edges may be any 32-bit value: subtract in 64 bits.
+                const int w = static_cast<int>(std::clamp<long long>(static_cast<long long>(cellRights_[i]) - previous, 0, 31680));
                 previous = cellRights_[i];
                 list.append(QTextLength(QTextLength::FixedLength, twipsToUnits(w)));
             } else {

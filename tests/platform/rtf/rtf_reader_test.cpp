@@ -257,6 +257,17 @@ TEST(RtfReader, InsertTableTextGivesTwoByTwoTableWithItsWidths) {
     EXPECT_DOUBLE_EQ(widths[1].rawValue(), ru4::text::pointsToUnits(50));
 }
 
+TEST(RtfReader, CellEdgesAtTheEndsOfTheIntegerRangeGiveTheWidestColumn) {
+    std::unique_ptr<QTextDocument> doc(loaded(
+        "{\\rtf1\\trowd\\trleft-2147483647\\cellx4498\\cellx-2147483648\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}"));
+    QTextTable *table = firstTable(*doc);
+    ASSERT_NE(table, nullptr);
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_DOUBLE_EQ(widths[0].rawValue(), ru4::text::pointsToUnits(31680 / 20));  // the widest a column gets
+    EXPECT_DOUBLE_EQ(widths[1].rawValue(), 0);  // an edge left of the previous one
+}
+
 TEST(RtfReader, InsertedTableLandsAtTheCursor) {
     QTextDocument doc;
     doc.setPlainText("ab");
