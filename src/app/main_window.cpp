@@ -319,21 +319,18 @@ void TForm1::setItemsEnabled(const QStringList &names, bool enabled) {
 }
 
 void TForm1::connectHandlers() {
-    auto on = [this](const char *name, void (TForm1::*handler)()) {
-        guard_.connect(item(QString::fromLatin1(name)), [this, handler] { (this->*handler)(); });
-    };
-    on("Noveokno1", &TForm1::Noveokno1Click);
-    on("Zavrit1", &TForm1::Zavrit1Click);
-    on("Zavritvse1", &TForm1::Zavritvse1Click);
-    on("Pocetlistu1", &TForm1::Pocetlistu1Click);
-    on("Konec1", &TForm1::Konec1Click);
-    on("Panel11", &TForm1::Panel11Click);
-    on("Panel21", &TForm1::Panel21Click);
-    on("Zobrazinfo1", &TForm1::Zobrazinfo1Click);
-    on("cesky1", &TForm1::cesky1Click);
-    on("slovensky1", &TForm1::slovensky1Click);
-    on("Anglicky1", &TForm1::Anglicky1Click);
-    on("Pridat2", &TForm1::Pridat2Click);
+    connectItem("Noveokno1", this, &TForm1::Noveokno1Click);
+    connectItem("Zavrit1", this, &TForm1::Zavrit1Click);
+    connectItem("Zavritvse1", this, &TForm1::Zavritvse1Click);
+    connectItem("Pocetlistu1", this, &TForm1::Pocetlistu1Click);
+    connectItem("Konec1", this, &TForm1::Konec1Click);
+    connectItem("Panel11", this, &TForm1::Panel11Click);
+    connectItem("Panel21", this, &TForm1::Panel21Click);
+    connectItem("Zobrazinfo1", this, &TForm1::Zobrazinfo1Click);
+    connectItem("cesky1", this, &TForm1::cesky1Click);
+    connectItem("slovensky1", this, &TForm1::slovensky1Click);
+    connectItem("Anglicky1", this, &TForm1::Anglicky1Click);
+    connectItem("Pridat2", this, &TForm1::Pridat2Click);
     // The pop-up menu's items run the main menu's clicks.
     const QPair<const char *, const char *> popupItems[] = {{"Zavrit2", "Zavrit1"},
                                                             {"Zavritvse2", "Zavritvse1"},

@@ -13,9 +13,9 @@ namespace {
 class EncodingCommands : public Subsystem {
 public:
     explicit EncodingCommands(Workspace &ws) : ws_(ws) {
-        ws.guard().connect(ws.item(QStringLiteral("oAnsi1")), [this] { oAnsi1Click(); });
-        ws.guard().connect(ws.item(QStringLiteral("oUTF81")), [this] { oUTF81Click(); });
-        ws.guard().connect(ws.item(QStringLiteral("oUTF161")), [this] { oUTF161Click(); });
+        ws.connectItem("oAnsi1", this, &EncodingCommands::oAnsi1Click);
+        ws.connectItem("oUTF81", this, &EncodingCommands::oUTF81Click);
+        ws.connectItem("oUTF161", this, &EncodingCommands::oUTF161Click);
     }
     void oAnsi1Click() { convertChosenFile(TextEncoding::Ansi); }
     void oUTF81Click() { convertChosenFile(TextEncoding::Utf8); }

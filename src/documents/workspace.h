@@ -60,6 +60,12 @@ public:
     virtual QAction *item(const QString &name) const = 0;
     // Every handler a subsystem connects runs through this guard.
     virtual CommandGuard &guard() = 0;
+    // Connects the menu item or button `name`, where it exists, to command run through the guard.
+    void connectItem(const char *name, std::function<void()> command);
+    template <class Owner>
+    void connectItem(const char *name, Owner *owner, void (Owner::*handler)()) {
+        connectItem(name, [owner, handler] { (owner->*handler)(); });
+    }
     // True while the selection refresh writes into the format bar; the bar's handlers and the
     // paragraph buttons return at once.
     virtual bool isUpdating() const = 0;

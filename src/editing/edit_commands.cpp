@@ -77,8 +77,7 @@ EditCommands::EditCommands(Workspace &ws)
         {"Pocetslov1", &EditCommands::Pocetslov1Click},
     };
     for (const auto &[name, handler] : handlers)
-        if (QAction *a = ws.item(QString::fromLatin1(name)))
-            ws.guard().connect(a, [this, handler = handler] { (this->*handler)(); });
+        ws.connectItem(name, this, handler);
 }
 
 EditCommands::~EditCommands() { delete anchor_.data(); }

@@ -68,18 +68,14 @@ FormatBar::FormatBar(Workspace &ws) : ws_(ws) {
         QObject::connect(name, &QComboBox::textActivated, window, [this] { ws_.guard().run([this] { FontNameChange(); }); });
     if (auto *size = window->findChild<QSpinBox *>(QStringLiteral("FontSize")))
         QObject::connect(size, &QSpinBox::valueChanged, window, [this] { ws_.guard().run([this] { FontSizeChange(); }); });
-    auto on = [this](const char *name, void (FormatBar::*handler)()) {
-        if (QAction *a = ws_.item(QString::fromLatin1(name)))
-            ws_.guard().connect(a, [this, handler] { (this->*handler)(); });
-    };
-    on("BoldBtn", &FormatBar::BoldBtnClick);
-    on("ItalicBtn", &FormatBar::ItalicBtnClick);
-    on("UnderlineBtn", &FormatBar::UnderlineBtnClick);
-    on("SuperscriptBtn", &FormatBar::SuperscriptBtnClick);
-    on("SubscriptBtn", &FormatBar::SubscriptBtnClick);
-    on("ColorBtn", &FormatBar::ColorBtnClick);
-    on("BackgroundBtn", &FormatBar::BackgroundBtnClick);
-    on("Pismo1", &FormatBar::Pismo1Click);
+    ws_.connectItem("BoldBtn", this, &FormatBar::BoldBtnClick);
+    ws_.connectItem("ItalicBtn", this, &FormatBar::ItalicBtnClick);
+    ws_.connectItem("UnderlineBtn", this, &FormatBar::UnderlineBtnClick);
+    ws_.connectItem("SuperscriptBtn", this, &FormatBar::SuperscriptBtnClick);
+    ws_.connectItem("SubscriptBtn", this, &FormatBar::SubscriptBtnClick);
+    ws_.connectItem("ColorBtn", this, &FormatBar::ColorBtnClick);
+    ws_.connectItem("BackgroundBtn", this, &FormatBar::BackgroundBtnClick);
+    ws_.connectItem("Pismo1", this, &FormatBar::Pismo1Click);
 }
 
 bool FormatBar::down(const char *button) const {

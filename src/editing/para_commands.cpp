@@ -33,19 +33,15 @@ void changeParagraphs(RichEdit &editor, const std::function<void(ParagraphAttrib
 }
 
 ParagraphCommands::ParagraphCommands(Workspace &ws) : ws_(ws) {
-    auto on = [this](const char *name, void (ParagraphCommands::*handler)()) {
-        if (QAction *a = ws_.item(QString::fromLatin1(name)))
-            ws_.guard().connect(a, [this, handler] { (this->*handler)(); });
-    };
-    on("LeftBtn", &ParagraphCommands::LeftBtnClick);
-    on("CenterBtn", &ParagraphCommands::CenterBtnClick);
-    on("RightBtn", &ParagraphCommands::RightBtnClick);
-    on("Vlevo1", &ParagraphCommands::Vlevo1Click);
-    on("Centralizovat1", &ParagraphCommands::Centralizovat1Click);
-    on("Vpravo1", &ParagraphCommands::Vpravo1Click);
-    on("BulletsBtn", &ParagraphCommands::BulletsBtnClick);
-    on("Paragraph1", &ParagraphCommands::Paragraph1Click);
-    on("tabulatory1", &ParagraphCommands::tabulatory1Click);
+    ws_.connectItem("LeftBtn", this, &ParagraphCommands::LeftBtnClick);
+    ws_.connectItem("CenterBtn", this, &ParagraphCommands::CenterBtnClick);
+    ws_.connectItem("RightBtn", this, &ParagraphCommands::RightBtnClick);
+    ws_.connectItem("Vlevo1", this, &ParagraphCommands::Vlevo1Click);
+    ws_.connectItem("Centralizovat1", this, &ParagraphCommands::Centralizovat1Click);
+    ws_.connectItem("Vpravo1", this, &ParagraphCommands::Vpravo1Click);
+    ws_.connectItem("BulletsBtn", this, &ParagraphCommands::BulletsBtnClick);
+    ws_.connectItem("Paragraph1", this, &ParagraphCommands::Paragraph1Click);
+    ws_.connectItem("tabulatory1", this, &ParagraphCommands::tabulatory1Click);
 }
 
 void ParagraphCommands::alignmentClick(ParaAlignment alignment) {

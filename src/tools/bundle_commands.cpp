@@ -36,10 +36,8 @@ BundleCommands::BundleCommands(Workspace &ws) : ws_(ws) {
         return ws_.prompts().messageBox(ws_.window(), ws_.caption(), text, MessageIcon::Question,
                                         MessageButtons::OkCancel) == MessageAnswer::Ok;
     };
-    ws.guard().connect(ws.item(QStringLiteral("Ulozitslozkyjakojedensoubor1")),
-                       [this] { Ulozitslozkyjakojedensoubor1Click(); });
-    ws.guard().connect(ws.item(QStringLiteral("Otevritslozkyzjednohosouboru1")),
-                       [this] { Otevritslozkyzjednohosouboru1Click(); });
+    ws.connectItem("Ulozitslozkyjakojedensoubor1", this, &BundleCommands::Ulozitslozkyjakojedensoubor1Click);
+    ws.connectItem("Otevritslozkyzjednohosouboru1", this, &BundleCommands::Otevritslozkyzjednohosouboru1Click);
     ws.hooks().openBundle = [this](const QString &path) { Otevritc(path); };
 }
 
