@@ -38,17 +38,17 @@ QList<LeaderRun> tabLeaderRuns(const QTextBlock &block) {
     const QTextBlockFormat format = block.blockFormat();
     if (!format.hasProperty(text::TabStopsProperty))
         return runs;
-    QList<text::TabStop> stops = text::tabStops(format);
+    const QList<text::TabStop> stops = text::tabStops(format);
     if (!hasLeader(stops))
         return runs;
-    stops.removeIf([](const text::TabStop &s) { return s.alignment == text::TabAlignment::Bar; });
     const QTextLayout *layout = block.layout();
-    const QTextDocument *document = block.document();
-    if (!layout || !document || layout->lineCount() == 0)
+    if (!layout || layout->lineCount() == 0)
         return runs;
-    // Line and cursor positions count from the layout's origin, and so do Qt's tab positions.
+    // Line and cursor positions count from the layout's origin. Qt's tab positions (the mirror
+    // of the stops, see setTabStops) count from where each line starts.
     const QPointF origin = layout->position();
     const qreal tabOrigin = text::tabOrigin(format);
+    const QList<QTextOption::Tab> laidOut = format.tabPositions();
     const QString text = block.text();
     for (qsizetype i = text.indexOf(u'\t'); i >= 0; i = text.indexOf(u'\t', i + 1)) {
         const QTextLine line = layout->lineForTextPosition(int(i));
@@ -58,23 +58,17 @@ QList<LeaderRun> tabLeaderRuns(const QTextBlock &block) {
         const qreal to = line.cursorToX(int(i) + 1);
         if (to - from < 1)
             continue;
-        // The stop this tab reached: Qt moves to the first of its tab positions, counted from
-        // where the line starts, that lies beyond the text before the tab.
-        const qreal start = line.x() - tabOrigin;
-        const text::TabStop *reached = nullptr;
-        for (const text::TabStop &s : stops) {
-            const qreal at = text::pointsToUnits(s.position);
-            if (at > tabOrigin && start + at > from + 0.5) {
-                reached = &s;
-                break;
-            }
-        }
-        // A hanging first line stops at the left indent before any later stop, without a leader.
-        const qreal hanging = line.x() - format.textIndent();
-        if (format.textIndent() < 0 && hanging > from + 0.5 &&
-            (!reached || start + text::pointsToUnits(reached->position) > hanging))
+        // The position this tab reached: Qt moves to the first one beyond the text before it.
+        const auto next = std::find_if(laidOut.cbegin(), laidOut.cend(),
+                                       [&](const QTextOption::Tab &t) { return line.x() + t.position > from + 0.5; });
+        if (next == laidOut.cend())
             continue;
-        if (!reached || reached->leader == text::TabLeader::None)
+        // The stored stop it mirrors; the hanging indent's own stop mirrors none.
+        const auto reached = std::find_if(stops.cbegin(), stops.cend(), [&](const text::TabStop &s) {
+            return s.alignment != text::TabAlignment::Bar &&
+                   std::abs(text::pointsToUnits(s.position) - tabOrigin - next->position) < 0.01;
+        });
+        if (reached == stops.cend() || reached->leader == text::TabLeader::None)
             continue;
         LeaderRun run;
         run.gap = QRectF(origin.x() + from, origin.y() + line.y(), to - from, line.height());
