@@ -6,6 +6,7 @@
 #include "platform/inifile/inifile.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/progress_gauge.h"
 
 #include <QAction>
@@ -140,6 +141,8 @@ TForm1::TForm1(Options options)
       guard_(*options.prompts, this, QString::fromLatin1(kProgramCaption)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kProgramCaption));
+    // Labels and message boxes show their texts as they stand, never as markup.
+    ui::showLabelsAsPlainText();
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     // The design font; where Tahoma is missing the desktop's sans-serif face stands in.
@@ -231,7 +234,7 @@ QAction *TForm1::addButton(QToolBar *bar, const char *name, const char *icon, co
     action->setObjectName(QString::fromLatin1(name));
     // A hint is "tool tip|long hint".
     const QString h = QString::fromLatin1(hint);
-    action->setToolTip(h.section(u'|', 0, 0));
+    action->setToolTip(ui::plainToolTip(h.section(u'|', 0, 0)));
     action->setStatusTip(h.section(u'|', 1));
     bar->addAction(action);
     items_.insert(action->objectName().toLower(), action);

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -138,6 +140,9 @@ private:
     void setItemsEnabled(const QStringList &names, bool enabled);
     void writeInfoLine(RichEdit &editor);
     void restoreSession();
+    // The session entries (number, key) to restore, in order.
+    std::vector<std::pair<int, QString>> sessionKeys() const;
+    void openHere(const QString &path);
     void FormClose();
     void placeOnScreen(int left, int top);
 

@@ -3,6 +3,7 @@
 
 #include "documents/document_files.h"
 #include "documents/document_tabs.h"
+#include "platform/files/regular_file.h"
 #include "platform/inifile/inifile.h"
 #include "platform/shell/shell.h"
 
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 namespace ru4 {
 
@@ -61,13 +63,14 @@ void TForm1::FormCreate() {
     restoreSession();
     // 12.
     UpdateCursorPos();
-    // 13. The session list is used once.
-    const int count = settings_->readInteger(kPanels, QStringLiteral("pocet"), 0);
-    for (int n = 0; n < count; ++n)
-        settings_->deleteKey(kPanels, QStringLiteral("panel%1").arg(n));
+    // 13. The session list is used once (one write of the settings file).
+    QStringList used;
+    for (const auto &[n, key] : sessionKeys())
+        used << key;
+    settings_->deleteKeys(kPanels, used);
     // 14. The command line.
     if (!arguments_.isEmpty()) {
-        shell_->open(ResolveLongPath(arguments_.join(u' ')));
+        openHere(ResolveLongPath(arguments_.join(u' ')));
         if (hooks_.setupRuler)
             hooks_.setupRuler();
         UpdateCursorPos();
@@ -86,12 +89,41 @@ void TForm1::placeOnScreen(int left, int top) {
         move(p);
 }
 
-void TForm1::restoreSession() {
+std::vector<std::pair<int, QString>> TForm1::sessionKeys() const {
+    // The entries "panel0" ... below the stored count that are there, in number order; the
+    // count alone (which may be anything) never decides how long this takes.
     const int count = settings_->readInteger(kPanels, QStringLiteral("pocet"), 0);
-    for (int n = 0; n < count; ++n) {
-        const QString path = settings_->readString(kPanels, QStringLiteral("panel%1").arg(n));
-        if (!path.isEmpty() && QFileInfo(path).isFile())
-            shell_->open(path);
+    std::vector<std::pair<int, QString>> keys;
+    for (const QString &key : settings_->readSection(kPanels)) {
+        if (!key.startsWith(QLatin1String("panel"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int n = key.mid(5).toInt(&ok);
+        if (ok && n >= 0 && n < count && QStringLiteral("panel%1").arg(n).compare(key, Qt::CaseInsensitive) == 0)
+            keys.emplace_back(n, key);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const auto &a, const auto &b) { return a.first == b.first; }),
+               keys.end());
+    return keys;
+}
+
+void TForm1::openHere(const QString &path) {
+    // A document of the program's own kinds on the command line opens here, as the running copy
+    // opens a path another copy hands over: no second copy of the program is started.
+    if (files::isRegularFile(path) && isRegisteredKind(path))
+        guard_.run([this, path] { files_->openHandedOverPath(path); });
+    else
+        shell_->open(path);
+}
+
+// The tabs of the last session open here, in their order, whatever their kind.
+void TForm1::restoreSession() {
+    for (const auto &[n, key] : sessionKeys()) {
+        const QString path = settings_->readString(kPanels, key);
+        if (!path.isEmpty() && files::isRegularFile(path))
+            guard_.run([this, path] { files_->openHandedOverPath(path); });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "documents/document_tabs.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/shell/link_check.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/progress_gauge.h"
 
@@ -78,25 +79,14 @@ void TForm1::PageControl1Change() {
         hooks_.resetProofingPositions();
 }
 
-// A link comes from the document, so it is outside input: web, mail and news addresses open
-// with the desktop's opener, and so does a local file that is not a program; anything else
-// (a program, an unknown scheme) is not started from a click in a text.
-bool isSafeLink(const QString &link) {
-    const QUrl url = QUrl::fromUserInput(link);
-    static const QStringList webSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                           QStringLiteral("mailto"), QStringLiteral("news")};
-    if (webSchemes.contains(url.scheme().toLower()))
-        return true;
-    if (url.isLocalFile()) {
-        const QFileInfo info(url.toLocalFile());
-        return info.exists() && !info.isExecutable();
-    }
-    return false;
-}
-
+// A link comes from the document, so it is outside input: it opens only as what the check
+// found it to be (an address, or a local document that is not a program).
 void TForm1::url(const QString &link, Qt::MouseButton button) {
-    if (button == Qt::LeftButton && isSafeLink(link))
-        shell_->open(link);
+    if (button != Qt::LeftButton)
+        return;
+    const ClassifiedLink classified = classifyLink(link);
+    if (classified.kind != ClassifiedLink::Kind::Refused)
+        shell_->open(classified.target);
 }
 
 }  // namespace ru4

@@ -1,6 +1,7 @@
 #include "documents/compressed_document.h"
 
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/richedit/rich_edit.h"
 
 #include <QDir>
@@ -54,7 +55,7 @@ QByteArray CompressStream(const QByteArray &source) {
     return out;
 }
 
-QByteArray DecompressStream(const QByteArray &source) {
+QByteArray DecompressStream(const QByteArray &source, qsizetype maxBytes) {
     if (source.isEmpty())
         return {};
     z_stream zs{};
@@ -81,8 +82,13 @@ QByteArray DecompressStream(const QByteArray &source) {
             inLeft -= n;
         }
         const auto used = static_cast<qsizetype>(zs.total_out);
-        if (used == out.size())
-            out.resize(out.size() * 2);
+        if (used == out.size()) {
+            // One byte past the limit is room enough to tell that the stream goes beyond it.
+            if (used > maxBytes)
+                throw Error(QStringLiteral("The document is too large to open: it unpacks to more than %1 MB.")
+                                .arg(maxBytes >> 20));
+            out.resize(qMin(out.size() * 2, maxBytes + 1));
+        }
         const qsizetype room = qMin(out.size() - used, kZlibPiece);
         zs.next_out = reinterpret_cast<Bytef *>(out.data() + used);
         zs.avail_out = static_cast<uInt>(room);
@@ -92,17 +98,17 @@ QByteArray DecompressStream(const QByteArray &source) {
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             throw Error(QStringLiteral("Error"));
     }
+    if (static_cast<qsizetype>(zs.total_out) > maxBytes)
+        throw Error(QStringLiteral("The document is too large to open: it unpacks to more than %1 MB.").arg(maxBytes >> 20));
     out.truncate(static_cast<qsizetype>(zs.total_out));
     return out;
 }
 
 QByteArray readWholeFile(const QString &path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw Error(QStringLiteral("Cannot open file \"%1\". It is a folder.").arg(QDir::toNativeSeparators(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QFile file;
+    QString problem;
+    if (!files::openRegularFile(file, path, &problem))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), problem));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -3,6 +3,8 @@
 // one zlib stream (level 9, 15 window bits, memory level 8, default strategy), nothing before
 // or after it. The reader inflates until the stream ends and ignores bytes after it.
 
+#include "platform/rtf/rtf.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,8 +15,9 @@ class RichEdit;
 // Compresses all of source into one zlib stream.
 QByteArray CompressStream(const QByteArray &source);
 // Inflates the zlib stream at the start of source; an empty source gives an empty result.
-// Data that is not a valid, complete stream throws ru4::Error("Error").
-QByteArray DecompressStream(const QByteArray &source);
+// Data that is not a valid, complete stream throws ru4::Error("Error"); a stream that unpacks
+// to more than maxBytes is refused with an error that says so.
+QByteArray DecompressStream(const QByteArray &source, qsizetype maxBytes = rtf::kMaxDocumentBytes);
 
 // Reads the compressed document at path into editor (whole document, rich text).
 // Throws ru4::Error when the file cannot be read or does not inflate; the editor is then left

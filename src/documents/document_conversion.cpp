@@ -23,6 +23,15 @@ void setPlain(QTextDocument &document, QString text) {
     document.setPlainText(text);
 }
 
+// Reads RTF into the document; a document past the reader's limits is refused.
+void loadRtf(QTextDocument &document, const QByteArray &data, const QString &shown) {
+    const QString limit = rtf::load(&document, data);
+    if (!limit.isEmpty()) {
+        document.clear();
+        throw Error(QStringLiteral("The document \"%1\" is too large to open: %2.").arg(shown, limit));
+    }
+}
+
 }  // namespace
 
 void readDocumentByKind(QTextDocument &document, const QString &path) {
@@ -31,24 +40,24 @@ void readDocumentByKind(QTextDocument &document, const QString &path) {
     case DocumentKind::Bundle:
         throw Error(QStringLiteral("\"%1\" is a tab bundle; unpack it with ru4tool unpack.").arg(shown));
     case DocumentKind::Compressed:
-        rtf::load(&document, DecompressStream(readWholeFile(path)));
+        loadRtf(document, DecompressStream(readWholeFile(path)), shown);
         return;
     case DocumentKind::RichView: {
         const rvf::Decoded decoded = rvf::decode(readWholeFile(path));
         if (!decoded.rtf)
             throw Error(QStringLiteral("Cannot read the rich view document \"%1\": %2.").arg(shown, decoded.problem));
-        rtf::load(&document, *decoded.rtf);
+        loadRtf(document, *decoded.rtf, shown);
         return;
     }
     case DocumentKind::Rtf: {
         const QByteArray data = readWholeFile(path);
         const QByteArray rtfData = rtfContent(data);
         if (!rtfData.isEmpty())
-            rtf::load(&document, rtfData);
+            loadRtf(document, rtfData, shown);
         else if (std::optional<QString> text = decodeByByteOrderMark(data))
             setPlain(document, std::move(*text));
         else
-            rtf::load(&document, data);
+            loadRtf(document, data, shown);
         return;
     }
     case DocumentKind::PlainText: {

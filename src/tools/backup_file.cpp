@@ -1,6 +1,7 @@
 #include "tools/backup_file.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/regular_file.h"
 #include "tools/archive_names.h"
 #include "tools/block_codec.h"
 #include "tools/lzrw1kh.h"
@@ -17,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
@@ -168,8 +170,19 @@ enum class OpenOutcome { Opened, NoFolder, Unsafe, Failed };
 // Opens folder/parts[0]/.../parts[n-1] for writing, creating the folders on the way. Every
 // step is opened without following links, so a link planted below the folder cannot redirect
 // the write elsewhere.
-OpenOutcome openBelow(const QString &folder, const QStringList &parts, bool append, int &fd) {
-    fd = -1;
+// A restored file is written under a temporary name in its folder and renamed over its name
+// when complete, as saves are: an existing file that is a hard link keeps its other names'
+// content, and a failed restore leaves the old file as it was.
+struct OpenedTarget {
+    int fd = -1;
+    int dir = -1;          // the folder the file lives in, while a temporary name is used
+    QByteArray tempName;   // empty when the file itself was opened (appending)
+    QByteArray finalName;
+};
+
+OpenOutcome openBelow(const QString &folder, const QStringList &parts, bool append, OpenedTarget &opened) {
+    opened = {};
+    int &fd = opened.fd;
     if (parts.isEmpty())
         return OpenOutcome::Failed;
     QDir().mkpath(folder);
@@ -204,12 +217,34 @@ OpenOutcome openBelow(const QString &folder, const QStringList &parts, bool appe
         ::close(dir);
         return OpenOutcome::Unsafe;
     }
-    fd = ::openat(dir, name.constData(),
-                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
-    const int err = errno;
-    ::close(dir);
-    if (fd < 0)
-        return err == ELOOP ? OpenOutcome::Unsafe : OpenOutcome::Failed;
+    if (append) {
+        // The next part of a file this restore has just written.
+        fd = ::openat(dir, name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(dir);
+        if (fd < 0)
+            return err == ELOOP ? OpenOutcome::Unsafe : OpenOutcome::Failed;
+        return OpenOutcome::Opened;
+    }
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        const QByteArray temp = '.' + name.left(64) + ".ru4-" + QByteArray::number(::getpid()) + '-' +
+                                QByteArray::number(counter++) + ".tmp";
+        fd = ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            opened.tempName = temp;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        ::close(dir);
+        return OpenOutcome::Failed;
+    }
+    // A file that is replaced keeps its permissions, as a save keeps them.
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
+    opened.dir = dir;
+    opened.finalName = name;
     return OpenOutcome::Opened;
 }
 
@@ -301,9 +336,9 @@ struct TBackupFile::Input {
             dev = stream;
             return dev && dev->isReadable();
         }
-        file.setFileName(archive::volumePath(archivePath, volume));
         dev = &file;
-        return file.open(QIODevice::ReadOnly);
+        // A volume named by the bundle may be a pipe or a device: only regular files are read.
+        return files::openRegularFile(file, archive::volumePath(archivePath, volume));
     }
     void close() {
         if (!isStream)
@@ -341,6 +376,14 @@ struct TBackupFile::Input {
 struct TBackupFile::Target {
     QString path;
     int fd = -1;
+    int dir = -1;
+    QByteArray tempName, finalName;
+    void take(const OpenedTarget &o) {
+        fd = o.fd;
+        dir = o.dir;
+        tempName = o.tempName;
+        finalName = o.finalName;
+    }
     bool write(const QByteArray &bytes) {
         const char *p = bytes.constData();
         qsizetype left = bytes.size();
@@ -355,13 +398,25 @@ struct TBackupFile::Target {
         }
         return true;
     }
-    void close(std::int32_t date) {
+    // Ends the file: complete, it takes its name (replacing what was there); otherwise the
+    // temporary file goes and the old file stays. False when the rename fails.
+    bool close(std::int32_t date, bool complete) {
+        bool ok = true;
         if (fd >= 0) {
             setModificationTime(fd, date);
             ::close(fd);
         }
-        fd = -1;
+        if (dir >= 0) {
+            if (complete)
+                ok = ::renameat(dir, tempName.constData(), dir, finalName.constData()) == 0;
+            if (!complete || !ok)
+                ::unlinkat(dir, tempName.constData(), 0);
+            ::close(dir);
+        }
+        fd = dir = -1;
+        return ok;
     }
+    ~Target() { close(0, false); }
 };
 
 // ---- Component ------------------------------------------------------------------------------
@@ -818,7 +873,7 @@ bool TBackupFile::RestoreFiles(const QString &archivePath, const QString &target
     Input in;
     in.archivePath = archivePath;
     in.isStream = archivePath == QLatin1String(StreamPath);
-    if (!in.isStream && !QFileInfo(archivePath).isFile())
+    if (!in.isStream && !isRegularFile(archivePath))
         return false;
 
     // Without a target folder the stored paths land below the current folder: a bundle never
@@ -830,6 +885,7 @@ bool TBackupFile::RestoreFiles(const QString &archivePath, const QString &target
     busy_ = true;
     errorCode_ = 0;
     filesDone_ = 0;
+    restoredFiles_.clear();
     continue_ = true;
     std::int32_t titleLength = 0;
     QByteArray title;
@@ -855,9 +911,15 @@ bool TBackupFile::RestoreFiles(const QString &archivePath, const QString &target
         target.path = last.path;
         if (last.custom) {
             const QFileInfo info(last.path);
-            return openBelow(info.absolutePath(), {info.fileName()}, append, target.fd);
+            OpenedTarget opened;
+            const OpenOutcome outcome = openBelow(info.absolutePath(), {info.fileName()}, append, opened);
+            target.take(opened);
+            return outcome;
         }
-        return openBelow(folder, last.parts, append, target.fd);
+        OpenedTarget opened;
+        const OpenOutcome outcome = openBelow(folder, last.parts, append, opened);
+        target.take(opened);
+        return outcome;
     };
     auto decodeInto = [&](bool append) {
         Target target;
@@ -876,12 +938,15 @@ bool TBackupFile::RestoreFiles(const QString &archivePath, const QString &target
         case OpenOutcome::Opened:
             break;
         }
-        const SegmentResult r = readSegment(in, &target, nullptr);
-        target.close(last.date);
+        SegmentResult r = readSegment(in, &target, nullptr);
+        if (!target.close(last.date, r == SegmentResult::Ok) && r == SegmentResult::Ok)
+            r = SegmentResult::WriteFailed;
         switch (r) {
         case SegmentResult::Ok:
-            if (!append)
+            if (!append) {
                 ++filesDone_;
+                restoredFiles_ << target.path;
+            }
             break;
         case SegmentResult::InflateFailed: fail(errCompression); break;
         case SegmentResult::Damaged:
@@ -986,7 +1051,7 @@ void TBackupFile::ReadArchiveInfo(const QString &archivePath, QStringList *list,
     Input in;
     in.archivePath = archivePath;
     in.isStream = archivePath == QLatin1String(StreamPath);
-    if (!in.isStream && !QFileInfo(archivePath).isFile())
+    if (!in.isStream && !isRegularFile(archivePath))
         return;
     if (!in.open(stream_)) {
         errorCode_ = errCannotReadArchive;

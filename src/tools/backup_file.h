@@ -120,6 +120,8 @@ public:
     std::int32_t TotalSize() const { return totalSize_; }
     std::int32_t FileCount() const { return fileCount_; }
     std::int32_t FilesDone() const { return filesDone_; }
+    // The files the last RestoreFiles wrote completely, in the order they were written.
+    const QStringList &RestoredFiles() const { return restoredFiles_; }
     qint64 BytesDone() const { return bytesDone_; }
     qint64 BytesWritten() const { return bytesWritten_; }
     QString CurrentFile() const { return currentFile_; }
@@ -162,6 +164,7 @@ private:
     std::int32_t totalSize_ = 0;
     std::int32_t fileCount_ = 0;
     std::int32_t filesDone_ = 0;
+    QStringList restoredFiles_;
     qint64 bytesDone_ = 0;
     qint64 bytesWritten_ = 0;
     QString currentFile_;

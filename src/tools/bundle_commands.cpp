@@ -1,5 +1,6 @@
 #include "tools/bundle_commands.h"
 
+#include "documents/document_files.h"
 #include "documents/document_tabs.h"
 #include "documents/workspace.h"
 #include "i18n/message_table.h"
@@ -11,7 +12,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace ru4 {
 
@@ -97,27 +100,70 @@ void BundleCommands::Otevritslozkyzjednohosouboru1Click() {
 
 QString BundleCommands::targetFolderOf(const QString &bundlePath) {
     const QFileInfo info(bundlePath);
+    const QString folder = info.absolutePath();
     const QString name = info.fileName();
-    const QString folder = name.size() > 4 ? name.left(name.size() - 4) : QString();
-    return info.absolutePath() + u'/' + folder;
+    QString child = name.size() > 4 ? name.left(name.size() - 4) : QString();
+    // The folder is always a child of the bundle's own folder: a name that would point
+    // elsewhere (empty, ".", "..") or that is taken by something other than a folder (a link
+    // included) gives way to the bundle's file name followed by "_files".
+    const auto usable = [&folder](const QString &candidate) {
+        if (candidate.isEmpty() || candidate == u"." || candidate == u".." || candidate.contains(u'/'))
+            return false;
+        const QFileInfo existing(folder + u'/' + candidate);
+        return !existing.exists() && !existing.isSymLink() ? true : existing.isDir() && !existing.isSymLink();
+    };
+    if (!usable(child)) {
+        child = name + QStringLiteral("_files");
+        if (!usable(child))
+            return {};
+    }
+    return folder + u'/' + child;
+}
+
+bool BundleCommands::opensInWindow(const QString &path) {
+    // The program's own document kinds; a bundle inside a bundle is not unpacked in turn.
+    return isRegisteredKind(path) && QFileInfo(path).suffix().compare(u"qvz", Qt::CaseInsensitive) != 0;
 }
 
 void BundleCommands::Otevritc(const QString &bundlePath) {
     const Running running(*this);
 
     const QString target = targetFolderOf(bundlePath);
-    if (!backupFile_.RestoreFiles(bundlePath, target)) {
+    if (target.isEmpty() || !backupFile_.RestoreFiles(bundlePath, target)) {
         ws_.prompts().showMessage(ws_.window(), ws_.messages().text(15));
         return;
     }
+    // The bundle's own list names the files in their order; only files that this unpack wrote
+    // into the target folder are taken, each once.
+    QSet<QString> restored;
+    for (const QString &path : backupFile_.RestoredFiles())
+        restored.insert(QDir::cleanPath(path));
     QStringList info;
     QString title;
     backupFile_.ReadArchiveInfo(bundlePath, &info, title);
+    QSet<QString> taken;
+    QStringList toOpen, notOpened;
     for (const QString &line : info) {
         const QString stored = line.section(u'\t', 0, 0);
-        const QString path = target + u'/' + archive::fileNamePart(stored);
+        const QString path = QDir::cleanPath(target + u'/' + archive::fileNamePart(stored));
+        if (!restored.contains(path) || taken.contains(path))
+            continue;
+        taken.insert(path);
         list_ << path;
-        ws_.shell().open(path);
+        (opensInWindow(path) ? toOpen : notOpened) << path;
+    }
+    // Documents open in this window; anything else (programs, scripts, other kinds) is only
+    // named: a bundle from elsewhere never starts anything by being opened.
+    DocumentFiles *files = DocumentFiles::of(ws_);
+    for (const QString &path : toOpen) {
+        if (files)
+            files->openHandedOverPath(path);
+    }
+    if (!notOpened.isEmpty()) {
+        ws_.prompts().messageBox(
+            ws_.window(), ws_.caption(),
+            QStringLiteral("These files were unpacked but not opened:\n\n%1").arg(notOpened.join(u'\n')),
+            MessageIcon::Information, MessageButtons::Ok);
     }
 }
 

@@ -23,8 +23,12 @@ public:
     TBackupFile &BackupFile1() { return backupFile_; }
     const QStringList &ListBox1() const { return list_; }
 
-    // The folder a bundle unpacks into: beside it, named after it without ".qvz".
+    // The folder a bundle unpacks into: beside it, named after it without ".qvz", or, where
+    // that name is unsafe or taken by something that is not a folder, its name and "_files".
+    // Empty when neither can be used.
     static QString targetFolderOf(const QString &bundlePath);
+    // Whether an unpacked file is a document this window opens itself.
+    static bool opensInWindow(const QString &path);
 
 private:
     class Running {

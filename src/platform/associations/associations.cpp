@@ -1,5 +1,7 @@
 #include "platform/associations/associations.h"
 
+#include "platform/files/regular_file.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,7 @@ const QString kOwnTypes[] = {QStringLiteral("application/x-ru4"), QStringLiteral
                              QStringLiteral("application/x-qvz")};
 const QString kOwnGlobs[] = {QStringLiteral("*.ru4"), QStringLiteral("*.qv2"), QStringLiteral("*.qvz")};
 constexpr int kIconSize = 48;
+constexpr qint64 kMaxIconFileBytes = 16 * 1024 * 1024;
 
 QString environmentFolder(const char *variable, const QString &fallback) {
     const QString value = qEnvironmentVariable(variable);
@@ -267,8 +270,12 @@ void Associations::writeMimePackage() {
 }
 
 void Associations::writeIcon() {
-    // The largest picture in the icon file, at the size the icon theme keeps it.
-    QImageReader reader(program_.iconFile);
+    // The largest picture in the icon file, at the size the icon theme keeps it. The setting
+    // may name a pipe or a device: only a regular file is read, and an icon is small.
+    QFile file;
+    if (!files::openRegularFile(file, program_.iconFile) || file.size() > kMaxIconFileBytes)
+        return;  // the kinds keep the desktop's generic icon
+    QImageReader reader(&file);
     QImage best;
     for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
         if (i > 0 && !reader.jumpToImage(i))

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 namespace ru4 {
 namespace {
@@ -206,6 +207,32 @@ bool IniFile::deleteKey(const QString &section, const QString &key) {
     if (i < 0)
         return true;
     p.lines.removeAt(i);
+    return store(p);
+}
+
+bool IniFile::deleteKeys(const QString &section, const QStringList &keys) {
+    QSet<QByteArray> wanted;
+    for (const QString &key : keys)
+        wanted.insert(lowerKey(key));
+    Parsed p = parsed();
+    const QByteArray sec = lowerKey(section);
+    // One pass over the first section of that name; each key's first line goes, as with deleteKey.
+    QList<Line> kept;
+    kept.reserve(p.lines.size());
+    bool inside = false, seen = false, changed = false;
+    for (Line &line : p.lines) {
+        if (!line.section.isEmpty() && line.key.isEmpty()) {
+            inside = !seen && line.section == sec;
+            seen = seen || inside;
+        } else if (inside && !line.key.isEmpty() && wanted.remove(line.key)) {
+            changed = true;
+            continue;
+        }
+        kept.append(std::move(line));
+    }
+    if (!changed)
+        return true;
+    p.lines = std::move(kept);
     return store(p);
 }
 

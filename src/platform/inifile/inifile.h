@@ -40,6 +40,8 @@ public:
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);  // "1" / "0"
     bool deleteKey(const QString &section, const QString &key);
+    // Deletes every key of keys that is there, with one write of the file.
+    bool deleteKeys(const QString &section, const QStringList &keys);
     bool eraseSection(const QString &section);
 
 private:

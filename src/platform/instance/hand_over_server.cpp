@@ -56,6 +56,9 @@ void HandOverServer::accept() {
             drop(socket);
             continue;
         }
+        // A peer never needs more than one message's worth of buffer: whatever it sends after
+        // its message waits in the system's socket buffer, not in this process's memory.
+        socket->setReadBufferSize(kHeaderBytes + kMaxPathBytes + 1);
         buffers_.insert(socket, {});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
@@ -94,6 +97,16 @@ void HandOverServer::read(QLocalSocket *socket) {
     }
 }
 
+qint64 HandOverServer::bufferedBytes() const {
+    qint64 total = 0;
+    for (const Received &r : queue_)
+        if (r.socket)
+            total += r.socket->bytesAvailable();
+    if (current_)
+        total += current_->bytesAvailable();
+    return total;
+}
+
 void HandOverServer::drop(QLocalSocket *socket) {
     buffers_.remove(socket);
     ++dropped_;
@@ -111,8 +124,10 @@ void HandOverServer::serve() {
     serving_ = true;
     while (!queue_.isEmpty()) {
         const Received next = queue_.dequeue();
+        current_ = next.socket;
         if (handler_)
             handler_(next.path);
+        current_ = nullptr;
         if (QLocalSocket *socket = next.socket) {
             socket->disconnect(this);
             if (socket->state() == QLocalSocket::ConnectedState) {

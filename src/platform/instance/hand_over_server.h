@@ -30,6 +30,8 @@ public:
 
     // Paths received and waiting for the handler.
     int pending() const { return int(queue_.size()); }
+    // Bytes read from peers whose message is complete and not yet answered.
+    qint64 bufferedBytes() const;
     // Messages dropped so far (malformed, foreign peer, stalled).
     int dropped() const { return dropped_; }
 
@@ -54,6 +56,7 @@ private:
     QLocalServer *server_ = nullptr;
     QHash<QLocalSocket *, QByteArray> buffers_;
     QQueue<Received> queue_;
+    QPointer<QLocalSocket> current_;  // the peer whose path the handler is opening
     bool serving_ = false;
     int dropped_ = 0;
     int stallTimeoutMs_ = 30000;

@@ -10,6 +10,7 @@ namespace ru4 {
 
 void QtPrompts::showMessage(QWidget *parent, const QString &text) {
     QMessageBox box(QMessageBox::NoIcon, caption_, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);  // texts name files and come from language files
     box.exec();
 }
 
@@ -31,6 +32,7 @@ MessageAnswer QtPrompts::messageBox(QWidget *parent, const QString &title, const
     case MessageButtons::YesNoCancel: qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(qi, title, text, qb, parent);
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;

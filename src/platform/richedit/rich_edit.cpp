@@ -106,25 +106,32 @@ void RichEdit::loadFromFile(const QString &path) {
 
 void RichEdit::loadFromStream(const QByteArray &data) {
     const bool plain = streamFormat_ == StreamFormat::PlainText;
+    QString limit;
     if (selectionMode_) {
         QTextCursor c = textCursor();
         c.beginEditBlock();
         if (plain)
             c.insertText(normalizeBreaks(codepage::fromAnsi(data)));
         else
-            rtf::insert(c, data);
+            limit = rtf::insert(c, data);
         c.endEditBlock();
         setTextCursor(c);
     } else {
         if (plain) {
             document()->setPlainText(normalizeBreaks(codepage::fromAnsi(data)));
         } else {
-            rtf::load(document(), data);
+            limit = rtf::load(document(), data);
+            // A document past the reader's limits is not shown in part: a part saved again
+            // would lose the rest without a word.
+            if (!limit.isEmpty())
+                document()->clear();
         }
         markLoaded();
     }
     if (plain)
         setStreamFormatBack();
+    if (!limit.isEmpty())
+        throw Error(QStringLiteral("The document is too large to open: %1.").arg(limit));
 }
 
 void RichEdit::markLoaded() {

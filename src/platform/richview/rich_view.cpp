@@ -1,6 +1,7 @@
 #include "platform/richview/rich_view.h"
 
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/richview/rvf_format.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtf_clipboard.h"
@@ -36,15 +37,9 @@ void RichViewEdit::Clear() {
 bool RichViewEdit::LoadRVF(const QString &path) {
     Clear();
     lastProblem_.clear();
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        lastProblem_ = QStringLiteral("it is a folder");
+    QFile file;
+    if (!files::openRegularFile(file, path, &lastProblem_))
         return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        lastProblem_ = file.errorString();
-        return false;
-    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         lastProblem_ = file.errorString();
@@ -55,7 +50,12 @@ bool RichViewEdit::LoadRVF(const QString &path) {
         lastProblem_ = decoded.problem;
         return false;
     }
-    setRtf(*decoded.rtf);
+    const QString limit = setRtf(*decoded.rtf);
+    if (!limit.isEmpty()) {
+        Clear();
+        lastProblem_ = QStringLiteral("the document is too large: ") + limit;
+        return false;
+    }
     return true;
 }
 
@@ -99,9 +99,10 @@ void RichViewEdit::Paste() {
 
 QByteArray RichViewEdit::toRtf() const { return rtf::save(document_); }
 
-void RichViewEdit::setRtf(const QByteArray &rtf) {
-    rtf::load(document_, rtf);
+QString RichViewEdit::setRtf(const QByteArray &rtf) {
+    const QString limit = rtf::load(document_, rtf);
     cursor_ = QTextCursor(document_);
+    return limit;
 }
 
 }  // namespace ru4

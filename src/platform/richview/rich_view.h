@@ -50,7 +50,8 @@ public:
     // The whole document as RTF, and replacing it with RTF (used without the clipboard by
     // batch tools).
     QByteArray toRtf() const;
-    void setRtf(const QByteArray &rtf);
+    // Returns the reader's limit that the document passed, empty when it was read whole.
+    QString setRtf(const QByteArray &rtf);
 
 private:
     QTextDocument *document_;

@@ -113,6 +113,8 @@ Decoded decode(const QByteArray &file) {
         return {std::nullopt, QStringLiteral("unknown flags %1").arg(flags)};
     if (static_cast<quint64>(file.size() - kHeaderSize) != stored)
         return {std::nullopt, QStringLiteral("the file is truncated or has extra bytes")};
+    if (static_cast<quint64>(length) > static_cast<quint64>(rtf::kMaxDocumentBytes))
+        return {std::nullopt, QStringLiteral("the document is larger than %1 MB unpacked").arg(rtf::kMaxDocumentBytes >> 20)};
     // deflate cannot expand data by more than about 1032 to 1; a larger claim is damage.
     if ((flags & kFlagCompressed) && static_cast<quint64>(length) > static_cast<quint64>(stored) * 1040 + 64)
         return {std::nullopt, QStringLiteral("the payload is damaged")};

@@ -17,29 +17,33 @@ bool isRtf(const QByteArray &data) {
     return data.mid(i, 5) == "{\\rtf";
 }
 
-void load(QTextDocument *document, const QByteArray &data) {
+QString load(QTextDocument *document, const QByteArray &data) {
     document->clear();
     if (!isRtf(data)) {
         document->setPlainText(detail::plainText(data));
-        return;
+        return {};
     }
-    detail::readInto(document, data);
+    QString limit;
+    detail::readInto(document, data, &limit);
+    return limit;
 }
 
-void insert(QTextCursor &cursor, const QByteArray &data) {
+QString insert(QTextCursor &cursor, const QByteArray &data) {
     if (!isRtf(data)) {
         cursor.insertText(detail::plainText(data));
-        return;
+        return {};
     }
     QTextDocument scratch;
     if (cursor.document())
         scratch.setDefaultFont(cursor.document()->defaultFont());
-    const QHash<QUrl, QImage> images = detail::readInto(&scratch, data);
+    QString limit;
+    const QHash<QUrl, QImage> images = detail::readInto(&scratch, data, &limit);
     if (QTextDocument *target = cursor.document()) {
         for (auto it = images.cbegin(); it != images.cend(); ++it)
             target->addResource(QTextDocument::ImageResource, it.key(), it.value());
     }
     cursor.insertFragment(QTextDocumentFragment(&scratch));
+    return limit;
 }
 
 QByteArray save(const QTextDocument *document) { return detail::write(document); }

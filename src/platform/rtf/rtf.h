@@ -11,6 +11,7 @@
 // Picture resources are named "rtfimage://<sha1>.<kind>" in the document.
 
 #include <QByteArray>
+#include <QString>
 
 class QTextCursor;
 class QTextDocument;
@@ -20,12 +21,18 @@ namespace ru4::rtf {
 // True when data starts (after optional white space) with "{\rtf".
 bool isRtf(const QByteArray &data);
 
+// The most bytes of RTF a packed document (.ru4, .rvf) may unpack to.
+inline constexpr qsizetype kMaxDocumentBytes = qsizetype(256) << 20;
+
 // Replaces the whole document with data. Data that is not RTF is taken as plain text in the
-// ANSI code page. Never throws on malformed input: what can be read is kept.
-void load(QTextDocument *document, const QByteArray &data);
+// ANSI code page. Never throws on malformed input: what can be read is kept. A document whose
+// paragraphs or table cells pass the reader's limits is read up to there; the limit reached is
+// returned ("it has more than 4,000,000 paragraphs"), empty when the whole document was read.
+QString load(QTextDocument *document, const QByteArray &data);
 
 // Inserts data at the cursor, replacing its selection (a load in selection mode, a paste).
-void insert(QTextCursor &cursor, const QByteArray &data);
+// Returns the limit reached as load does.
+QString insert(QTextCursor &cursor, const QByteArray &data);
 
 // The whole document as RTF.
 QByteArray save(const QTextDocument *document);

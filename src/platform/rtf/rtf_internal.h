@@ -15,7 +15,8 @@ namespace ru4::rtf::detail {
 // Reads RTF into a document that the caller has just cleared, at the cursor. Picture resources
 // are registered in that document; their names are returned so that a caller that moves the
 // content elsewhere can register them there too.
-QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data);
+// *limit (when given) gets the limit that stopped the reading, or an empty text.
+QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data, QString *limit = nullptr);
 
 // Writes the whole document.
 QByteArray write(const QTextDocument *document);

@@ -31,6 +31,14 @@ constexpr qsizetype kMaxTableCells = 200000;
 constexpr int kMaxFonts = 4096;
 constexpr int kMaxColours = 4096;
 constexpr int kMaxPictureSide = 8000;   // placeholder and decoded pictures, in pixels
+// What one document may cost, counted across the whole document: past these the reading stops
+// and the caller learns which limit was reached.
+constexpr qsizetype kMaxParagraphs = 4'000'000;
+constexpr qsizetype kMaxDocumentCells = 1'000'000;  // table cells, a table counting as 8 more
+constexpr qsizetype kTableCost = 8;
+// Decoded pictures and placeholders together; pictures past it show as a small grey box and
+// keep their bytes.
+constexpr qint64 kMaxDocumentPixels = qint64(64) << 20;
 
 // A control word as it stands in the data; comparing it with a literal checks the length first.
 using Word = std::string_view;
@@ -156,19 +164,20 @@ QImage placeholder(int w, int h) {
     return image;
 }
 
-QImage decodeLimited(const QByteArray &bytes, const char *format) {
+QImage decodeLimited(const QByteArray &bytes, const char *format, qint64 maxPixels) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+        qint64(size.width()) * size.height() > maxPixels)
         return {};
     return reader.read();
 }
 
 // A packed DIB (BITMAPINFO + bits) made into a BMP file for Qt's reader.
-QImage decodeDib(const QByteArray &dib) {
+QImage decodeDib(const QByteArray &dib, qint64 maxPixels) {
     if (dib.size() < 40)
         return {};
     auto u32 = [&](int at) {
@@ -206,7 +215,7 @@ QImage decodeDib(const QByteArray &dib) {
         for (int i = 0; i < 4; ++i)
             file.append(static_cast<char>((v >> (8 * i)) & 0xff));
     file.append(dib);
-    return decodeLimited(file, "bmp");
+    return decodeLimited(file, "bmp", maxPixels);
 }
 
 class Reader {
@@ -215,6 +224,8 @@ public:
         : doc_(doc), data_(data.constData()), size_(data.size()), cursor_(doc) {
         cursor_.movePosition(QTextCursor::End);
     }
+
+    const QString &limit() const { return limit_; }
 
     QHash<QUrl, QImage> run() {
         stack_.reserve(64);
@@ -286,7 +297,24 @@ private:
     size_t fieldInstructionDepth_ = 0;
     QHash<QUrl, QImage> images_;
 
+    // what the document has cost so far
+    qsizetype paragraphs_ = 0;
+    qsizetype cells_ = 0;
+    qint64 pixelsLeft_ = kMaxDocumentPixels;
+    QString limit_;  // the limit that stopped the reading; empty while within them
+
     GroupState &state() { return stack_.back(); }
+
+    // Counts amount against a limit of the document; past it the reading stops.
+    bool spend(qsizetype &spent, qsizetype amount, qsizetype max, const char *what) {
+        spent += amount;
+        if (spent <= max)
+            return true;
+        if (limit_.isEmpty())
+            limit_ = QStringLiteral("it has more than %L1 %2").arg(max).arg(QLatin1String(what));
+        pos_ = size_;  // nothing more is read
+        return false;
+    }
 
     // ---- tokenizer --------------------------------------------------------------------
     void parse() {
@@ -626,7 +654,7 @@ private:
             if ((table_->rows() + 1) * static_cast<qsizetype>(table_->columns()) > kMaxTableCells) {
                 // Too many cells: the rest goes into the last cell as paragraphs.
                 pendingBlock_ = true;
-            } else {
+            } else if (spend(cells_, table_->columns(), kMaxDocumentCells, "table cells")) {
                 table_->appendRows(1);
                 row_ = table_->rows() - 1;
                 column_ = 0;
@@ -649,6 +677,10 @@ private:
             }
         }
         if (pendingBlock_) {
+            if (!spend(paragraphs_, 1, kMaxParagraphs, "paragraphs")) {
+                pendingBlock_ = false;
+                return;
+            }
             cursor_.insertBlock(QTextBlockFormat());
             pendingBlock_ = false;
             if (pendingPageBreak_) {
@@ -670,6 +702,8 @@ private:
         tf.setColumnWidthConstraints(widths(columns));
         // The table follows the paragraph just ended; Qt keeps the block break itself.
         pendingBlock_ = false;
+        if (!spend(cells_, columns + kTableCost, kMaxDocumentCells, "table cells"))
+            return;
         table_ = cursor_.insertTable(1, columns, tf);
         row_ = 0;
         column_ = 0;
@@ -699,6 +733,9 @@ private:
         if (!table_ || columns <= table_->columns())
             return;
         if (static_cast<qsizetype>(table_->rows()) * columns > kMaxTableCells)
+            return;
+        if (!spend(cells_, static_cast<qsizetype>(table_->rows()) * (columns - table_->columns()), kMaxDocumentCells,
+                   "table cells"))
             return;
         table_->appendColumns(columns - table_->columns());
         QTextTableFormat tf = table_->format();
@@ -852,12 +889,12 @@ private:
         QImage image;
         const QString kind = pic.kind;
         if (kind == QLatin1String("png"))
-            image = decodeLimited(pic.data, "png");
+            image = decodeLimited(pic.data, "png", pixelsLeft_);
         else if (kind == QLatin1String("jpeg"))
-            image = decodeLimited(pic.data, "jpeg");
+            image = decodeLimited(pic.data, "jpeg", pixelsLeft_);
         else if (kind == QLatin1String("dib"))
-            image = decodeDib(pic.data);
-        else if (kind == QLatin1String("bmp"))
+            image = decodeDib(pic.data, pixelsLeft_);
+        else if (kind == QLatin1String("bmp") && qint64(pic.width) * pic.height <= pixelsLeft_)
             image = decodeDdb(pic);
         // Size on the page, in points.
         double wPt = 0, hPt = 0;
@@ -884,8 +921,11 @@ private:
         hPt = std::clamp(hPt, 1.0, 1584.0);
         if (state().dest != Dest::Normal)
             return;
-        if (image.isNull())
-            image = placeholder(static_cast<int>(text::pointsToUnits(wPt)), static_cast<int>(text::pointsToUnits(hPt)));
+        if (image.isNull()) {
+            const int w = static_cast<int>(text::pointsToUnits(wPt)), h = static_cast<int>(text::pointsToUnits(hPt));
+            image = qint64(std::clamp(w, 8, 512)) * std::clamp(h, 8, 512) <= pixelsLeft_ ? placeholder(w, h) : placeholder(8, 8);
+        }
+        pixelsLeft_ = std::max<qint64>(0, pixelsLeft_ - qint64(image.width()) * image.height());
         const QByteArray hash = QCryptographicHash::hash(pic.data, QCryptographicHash::Sha1).toHex();
         const QUrl url(QStringLiteral("rtfimage://") + QString::fromLatin1(hash) + QLatin1Char('.') +
                        (kind.isEmpty() ? QStringLiteral("img") : kind));
@@ -1402,13 +1442,15 @@ private:
 
 }  // namespace
 
-QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data) {
+QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data, QString *limit) {
     // Building the document is not a user's edit: nothing goes on the undo stack.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     Reader reader(document, data);
     QHash<QUrl, QImage> images = reader.run();
     document->setUndoRedoEnabled(undo);
+    if (limit)
+        *limit = reader.limit();
     return images;
 }
 

@@ -35,6 +35,14 @@ DesktopShell::DesktopShell(std::function<void(const QString &)> handOver)
     : programFile_(QCoreApplication::applicationFilePath()), handOver_(std::move(handOver)) {}
 
 void DesktopShell::open(const QString &target) {
+    // An address is opened as an address, never looked up as a file of the same spelling.
+    const QUrl address(target, QUrl::StrictMode);
+    static const QStringList addressSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                               QStringLiteral("mailto"), QStringLiteral("news")};
+    if (address.isValid() && addressSchemes.contains(address.scheme().toLower())) {
+        QDesktopServices::openUrl(address);
+        return;
+    }
     const QFileInfo info(target);
     if (info.isFile() && isRegisteredKind(target)) {
         // The path travels as one argument, so blanks in it need no joining on the other side.
