@@ -1,9 +1,13 @@
 #include "main_window_fixture.h"
 
+#include "platform/shell/link_check.h"
+#include "platform/ui/plain_text.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -48,7 +52,7 @@ TEST(MainWindowStartup, RestoresTheSessionSkippingMissingFilesAndDropsTheList) {
     f.writeSettings("[PANELY]\r\npocet=3\r\npanel0=" + a.toUtf8() + "\r\npanel1=" + f.dir.file("b.txt").toUtf8() +
                     "\r\npanel2=" + c.toUtf8() + "\r\n");
     f.start();
-    EXPECT_EQ(f.shell->opened, QStringList({a, c}));
+    EXPECT_TRUE(f.shell->opened.isEmpty());  // opened by this window, no second copy started
     ASSERT_EQ(f.tabs().count(), 2);
     EXPECT_EQ(f.tabs().caption(f.tabs().tab(0)), a);
     EXPECT_EQ(f.editor()->wholeText(), "third");
@@ -63,8 +67,9 @@ TEST(MainWindowStartup, CommandLineArgumentsJoinIntoOnePath) {
     const QString path = f.dir.write("my notes.txt", "hello");
     const QStringList pieces = path.split(u' ');
     f.start(pieces);
-    EXPECT_EQ(f.shell->opened, QStringList({path}));
+    EXPECT_TRUE(f.shell->opened.isEmpty());  // opened by this window, no second copy started
     ASSERT_EQ(f.tabs().count(), 1);
+    EXPECT_EQ(f.tabs().caption(f.tabs().tab(0)), path);
     EXPECT_EQ(f.editor()->wholeText(), "hello");
 }
 
@@ -112,7 +117,27 @@ TEST(MainWindowShutdown, WritesEverySettingAndTheSessionAndTheNextStartRestoresT
     EXPECT_EQ(again.pos(), QPoint(50, 60));
     EXPECT_TRUE(again.findChild<QToolBar *>("FormatBar")->isHidden());
     EXPECT_FALSE(again.infoToggle());
-    EXPECT_EQ(f.shell->opened, QStringList({saved}));  // the untitled entry opens nothing
+    // The saved document is back; the untitled entry opens nothing.
+    ASSERT_EQ(f.tabs().count(), 1);
+    EXPECT_EQ(f.tabs().caption(f.tabs().tab(0)), saved);
+}
+
+TEST(MainWindowStartup, AnyStoredCountRestoresOnlyTheEntriesThereInTheirOrder) {
+    MainWindowFixture f;
+    const QString a = f.dir.write("a.txt", "first");
+    const QString c = f.dir.write("c.txt", "third");
+    QByteArray settings = "[PANELY]\r\npocet=2147483647\r\npanel7=" + a.toUtf8() + "\r\npanel3=" + c.toUtf8() +
+                          "\r\npanelx=" + a.toUtf8() + "\r\n";
+    for (int n = 10; n < 2010; ++n)  // entries whose files are gone
+        settings += "panel" + QByteArray::number(n) + "=" + f.dir.file("gone.txt").toUtf8() + "\r\n";
+    f.writeSettings(settings);
+    f.start();
+    EXPECT_TRUE(f.shell->opened.isEmpty());
+    ASSERT_EQ(f.tabs().count(), 2);
+    EXPECT_EQ(f.tabs().caption(f.tabs().tab(0)), c);
+    EXPECT_EQ(f.tabs().caption(f.tabs().tab(1)), a);
+    IniFile stored(f.settingsPath());
+    EXPECT_EQ(stored.readSection("PANELY"), QStringList({"pocet", "panelx"}));
 }
 
 TEST(MainWindowShutdown, MaximizedWindowKeepsTheLastNormalPosition) {
@@ -229,12 +254,55 @@ TEST(DocumentTabs, LinksToProgramsOrUnknownSchemesAreNotOpened) {
     const Case cases[] = {{"http://example.org/a", true}, {"www.example.org", true},  {"mailto:a@b.cz", true},
                           {"file://" + text, true},       {"file://" + program, false}, {program, false},
                           {"javascript:alert(1)", false}, {"smb://host/share", false}};
+    // Run from the documents' folder, so that a relative name could reach a local file.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(f.dir.path());
     f.start();
     click(f.item("Noveokno1"));
     for (const Case &c : cases) {
         f.shell->opened.clear();
         emit f.editor()->linkClicked(c.link, Qt::LeftButton);
         EXPECT_EQ(f.shell->opened.size(), c.opens ? 1 : 0) << c.link.toStdString();
+    }
+    // A name that reads as a web address is opened as that address, never as the local
+    // script of the same name.
+    f.shell->opened.clear();
+    emit f.editor()->linkClicked("run.sh", Qt::LeftButton);
+    EXPECT_EQ(f.shell->opened, QStringList({"http://run.sh"}));
+    QDir::setCurrent(before);
+}
+
+TEST(DocumentTabs, LinksAreOpenedAsWhatTheCheckFoundThemToBe) {
+    test::TempFolder dir;
+    const QString document = dir.write("notes.txt", "x");
+    const QString pdf = dir.write("paper.pdf", "%PDF-1.4\n");
+    const QString script = dir.write("tool.sh", "echo hi\n");          // not executable, still a script
+    const QString bare = dir.write("tool", "#!/bin/sh\necho hi\n");   // a script by its content
+    const QString entry = dir.write("app.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+    const QString jar = dir.write("app.jar", QByteArray("PK\x03\x04", 4));
+    using Kind = ClassifiedLink::Kind;
+    struct Case {
+        QString link;
+        Kind kind;
+        QString target;
+    };
+    const Case cases[] = {
+        {"https://example.org/a b", Kind::Web, "https://example.org/a%20b"},
+        {"mailto:a@b.cz?subject=Hi&attach=/etc/passwd&Attachment=~/.ssh/id_rsa", Kind::Web, "mailto:a@b.cz?subject=Hi"},
+        {"file://" + document, Kind::LocalFile, document},
+        {pdf, Kind::LocalFile, pdf},
+        {dir.path(), Kind::LocalFile, dir.path()},
+        {script, Kind::Refused, ""},
+        {bare, Kind::Refused, ""},
+        {entry, Kind::Refused, ""},
+        {jar, Kind::Refused, ""},
+        {dir.file("missing.txt"), Kind::Refused, ""},
+        {"javascript:alert(1)", Kind::Refused, ""},
+    };
+    for (const Case &c : cases) {
+        const ClassifiedLink got = classifyLink(c.link);
+        EXPECT_EQ(got.kind, c.kind) << c.link.toStdString();
+        EXPECT_EQ(got.target, c.target) << c.link.toStdString();
     }
 }
 
@@ -379,4 +447,30 @@ TEST(Languages, AddingFailsVisiblyWithoutTheLanguageFolder) {
     EXPECT_EQ(form.menu("Soubor1")->title(), "soubor");
     ASSERT_FALSE(f.prompts.messages().isEmpty());
     EXPECT_TRUE(f.prompts.messages().back().contains("de.ini"));
+}
+
+TEST(MainWindowTexts, LabelsAndTheirMessageBoxesShowMarkupAsPlainText) {
+    MainWindowFixture f;
+    f.start();
+    f.form->show();
+    // A text that Qt would take for markup (and whose picture it would load).
+    const QString hostile = "<img src=\"/dev/zero\"><b>x</b>";
+    QLabel label(hostile);
+    label.show();
+    QMessageBox box(QMessageBox::Critical, "RU4", hostile);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    for (QLabel *l : box.findChildren<QLabel *>())
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    for (QLabel *l : f.form->findChildren<QLabel *>())
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+    // A label that asks for markup keeps it.
+    QLabel rich("<b>bold</b>");
+    rich.setProperty("ru4RichText", true);
+    rich.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rich.textFormat(), Qt::AutoText);
+    EXPECT_EQ(ui::plainToolTip("a < b"), "a < b");
+    EXPECT_EQ(ui::plainToolTip("<img src=x>"), "<p style='white-space:pre'>&lt;img src=x&gt;</p>");
 }

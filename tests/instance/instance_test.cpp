@@ -181,6 +181,30 @@ TEST(HandOverServer, DropsMalformedAndStalledMessagesAndGoesOnServing) {
     EXPECT_EQ(served, QStringList({"/after"}));
 }
 
+TEST(HandOverServer, BytesSentAfterACompleteMessageAreNotReadWhileItIsHandled) {
+    RuntimeFolder rt;
+    ASSERT_TRUE(rt.instance.claim({}));
+    QLocalSocket flood;
+    qint64 bufferedWhileHandling = -1;
+    HandOverServer *serverPtr = nullptr;
+    HandOverServer server([&](const QString &) {
+        // The sender goes on writing after its message; a long load runs the event loop.
+        flood.write(QByteArray(32 << 20, 'x'));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        bufferedWhileHandling = serverPtr->bufferedBytes();
+    });
+    serverPtr = &server;
+    ASSERT_TRUE(server.listen(rt.instance.serverPath()));
+    flood.connectToServer(rt.instance.serverPath());
+    ASSERT_TRUE(flood.waitForConnected(5000));
+    flood.write(encodeHandOver(QStringLiteral("/doc.txt")));
+    ASSERT_TRUE(spinUntil([&] { return bufferedWhileHandling >= 0; }));
+    EXPECT_LE(bufferedWhileHandling, qint64(kHeaderBytes + kMaxPathBytes + 1));
+}
+
 TEST(SingleInstance, MarkerAndSocketHaveUserOnlyRightsAndAreReleasedAtTheEnd) {
     TempFolder dir;
     {

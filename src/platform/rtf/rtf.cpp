@@ -17,18 +17,18 @@ bool isRtf(const QByteArray &data) {
     return data.mid(i, 5) == "{\\rtf";
 }
 
-QString load(QTextDocument *document, const QByteArray &data) {
+QString load(QTextDocument *document, const QByteArray &data, const ReadLimits &limits) {
     document->clear();
     if (!isRtf(data)) {
         document->setPlainText(detail::plainText(data));
         return {};
     }
     QString limit;
-    detail::readInto(document, data, &limit);
+    detail::readInto(document, data, &limit, limits);
     return limit;
 }
 
-QString insert(QTextCursor &cursor, const QByteArray &data) {
+QString insert(QTextCursor &cursor, const QByteArray &data, const ReadLimits &limits) {
     if (!isRtf(data)) {
         cursor.insertText(detail::plainText(data));
         return {};
@@ -37,7 +37,7 @@ QString insert(QTextCursor &cursor, const QByteArray &data) {
     if (cursor.document())
         scratch.setDefaultFont(cursor.document()->defaultFont());
     QString limit;
-    const QHash<QUrl, QImage> images = detail::readInto(&scratch, data, &limit);
+    const QHash<QUrl, QImage> images = detail::readInto(&scratch, data, &limit, limits);
     if (QTextDocument *target = cursor.document()) {
         for (auto it = images.cbegin(); it != images.cend(); ++it)
             target->addResource(QTextDocument::ImageResource, it.key(), it.value());

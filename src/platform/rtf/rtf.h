@@ -24,15 +24,23 @@ bool isRtf(const QByteArray &data);
 // The most bytes of RTF a packed document (.ru4, .rvf) may unpack to.
 inline constexpr qsizetype kMaxDocumentBytes = qsizetype(256) << 20;
 
+// What reading one document may cost, counted across the whole document.
+struct ReadLimits {
+    qsizetype paragraphs = 4'000'000;
+    qsizetype cells = 1'000'000;       // table cells; each table counts as 8 cells more
+    qint64 pixels = qint64(64) << 20;  // decoded pictures and placeholders; past it a picture
+                                       // shows as a small grey box and keeps its bytes
+};
+
 // Replaces the whole document with data. Data that is not RTF is taken as plain text in the
 // ANSI code page. Never throws on malformed input: what can be read is kept. A document whose
 // paragraphs or table cells pass the reader's limits is read up to there; the limit reached is
 // returned ("it has more than 4,000,000 paragraphs"), empty when the whole document was read.
-QString load(QTextDocument *document, const QByteArray &data);
+QString load(QTextDocument *document, const QByteArray &data, const ReadLimits &limits = {});
 
 // Inserts data at the cursor, replacing its selection (a load in selection mode, a paste).
 // Returns the limit reached as load does.
-QString insert(QTextCursor &cursor, const QByteArray &data);
+QString insert(QTextCursor &cursor, const QByteArray &data, const ReadLimits &limits = {});
 
 // The whole document as RTF.
 QByteArray save(const QTextDocument *document);

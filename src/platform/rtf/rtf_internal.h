@@ -1,6 +1,8 @@
 #pragma once
 // Pieces shared by the RTF reader, the writer and their glue in rtf.cpp.
 
+#include "platform/rtf/rtf.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -16,7 +18,8 @@ namespace ru4::rtf::detail {
 // are registered in that document; their names are returned so that a caller that moves the
 // content elsewhere can register them there too.
 // *limit (when given) gets the limit that stopped the reading, or an empty text.
-QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data, QString *limit = nullptr);
+QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data, QString *limit = nullptr,
+                             const ReadLimits &limits = {});
 
 // Writes the whole document.
 QByteArray write(const QTextDocument *document);

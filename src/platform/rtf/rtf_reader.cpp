@@ -31,14 +31,7 @@ constexpr qsizetype kMaxTableCells = 200000;
 constexpr int kMaxFonts = 4096;
 constexpr int kMaxColours = 4096;
 constexpr int kMaxPictureSide = 8000;   // placeholder and decoded pictures, in pixels
-// What one document may cost, counted across the whole document: past these the reading stops
-// and the caller learns which limit was reached.
-constexpr qsizetype kMaxParagraphs = 4'000'000;
-constexpr qsizetype kMaxDocumentCells = 1'000'000;  // table cells, a table counting as 8 more
-constexpr qsizetype kTableCost = 8;
-// Decoded pictures and placeholders together; pictures past it show as a small grey box and
-// keep their bytes.
-constexpr qint64 kMaxDocumentPixels = qint64(64) << 20;
+constexpr qsizetype kTableCost = 8;  // what a table costs of the cell limit beyond its cells
 
 // A control word as it stands in the data; comparing it with a literal checks the length first.
 using Word = std::string_view;
@@ -220,8 +213,9 @@ QImage decodeDib(const QByteArray &dib, qint64 maxPixels) {
 
 class Reader {
 public:
-    Reader(QTextDocument *doc, const QByteArray &data)
-        : doc_(doc), data_(data.constData()), size_(data.size()), cursor_(doc) {
+    Reader(QTextDocument *doc, const QByteArray &data, const ReadLimits &limits)
+        : doc_(doc), data_(data.constData()), size_(data.size()), cursor_(doc), limits_(limits),
+          pixelsLeft_(limits.pixels) {
         cursor_.movePosition(QTextCursor::End);
     }
 
@@ -298,9 +292,10 @@ private:
     QHash<QUrl, QImage> images_;
 
     // what the document has cost so far
+    ReadLimits limits_;
     qsizetype paragraphs_ = 0;
     qsizetype cells_ = 0;
-    qint64 pixelsLeft_ = kMaxDocumentPixels;
+    qint64 pixelsLeft_;
     QString limit_;  // the limit that stopped the reading; empty while within them
 
     GroupState &state() { return stack_.back(); }
@@ -654,7 +649,7 @@ private:
             if ((table_->rows() + 1) * static_cast<qsizetype>(table_->columns()) > kMaxTableCells) {
                 // Too many cells: the rest goes into the last cell as paragraphs.
                 pendingBlock_ = true;
-            } else if (spend(cells_, table_->columns(), kMaxDocumentCells, "table cells")) {
+            } else if (spend(cells_, table_->columns(), limits_.cells, "table cells")) {
                 table_->appendRows(1);
                 row_ = table_->rows() - 1;
                 column_ = 0;
@@ -677,7 +672,7 @@ private:
             }
         }
         if (pendingBlock_) {
-            if (!spend(paragraphs_, 1, kMaxParagraphs, "paragraphs")) {
+            if (!spend(paragraphs_, 1, limits_.paragraphs, "paragraphs")) {
                 pendingBlock_ = false;
                 return;
             }
@@ -702,7 +697,7 @@ private:
         tf.setColumnWidthConstraints(widths(columns));
         // The table follows the paragraph just ended; Qt keeps the block break itself.
         pendingBlock_ = false;
-        if (!spend(cells_, columns + kTableCost, kMaxDocumentCells, "table cells"))
+        if (!spend(cells_, columns + kTableCost, limits_.cells, "table cells"))
             return;
         table_ = cursor_.insertTable(1, columns, tf);
         row_ = 0;
@@ -734,7 +729,7 @@ private:
             return;
         if (static_cast<qsizetype>(table_->rows()) * columns > kMaxTableCells)
             return;
-        if (!spend(cells_, static_cast<qsizetype>(table_->rows()) * (columns - table_->columns()), kMaxDocumentCells,
+        if (!spend(cells_, static_cast<qsizetype>(table_->rows()) * (columns - table_->columns()), limits_.cells,
                    "table cells"))
             return;
         table_->appendColumns(columns - table_->columns());
@@ -1442,11 +1437,12 @@ private:
 
 }  // namespace
 
-QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data, QString *limit) {
+QHash<QUrl, QImage> readInto(QTextDocument *document, const QByteArray &data, QString *limit,
+                             const ReadLimits &limits) {
     // Building the document is not a user's edit: nothing goes on the undo stack.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
-    Reader reader(document, data);
+    Reader reader(document, data, limits);
     QHash<QUrl, QImage> images = reader.run();
     document->setUndoRedoEnabled(undo);
     if (limit)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTextDocument>
+#include <QTextBlock>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -117,3 +118,65 @@ TEST(RtfRobustness, FuzzCorpusReplays) {
 }
 
 }  // namespace
+
+namespace {
+
+qint64 picturePixels(const QTextDocument &doc) {
+    qint64 total = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
+            total += qint64(image.width()) * image.height();
+        }
+    return total;
+}
+
+}  // namespace
+
+// The limits count across the whole document, so that many small tables or paragraphs cost no
+// more than one large one; reading stops at a limit and says which.
+TEST(RtfLimits, ParagraphsAndCellsCountAcrossTheWholeDocument) {
+    const ru4::rtf::ReadLimits limits{1000, 2000, qint64(1) << 20};
+    QByteArray rows;
+    for (int i = 0; i < 40; ++i)  // one table of 40 rows of 64 cells
+        rows += "\\trowd" + [] { QByteArray c; for (int x = 1; x <= 64; ++x) c += "\\cellx" + QByteArray::number(x * 100); return c; }() +
+                "\\intbl a\\cell\\row ";
+    struct Case {
+        const char *name;
+        QByteArray rtf;
+        const char *limit;  // nullptr: read whole
+    };
+    const Case cases[] = {
+        {"999 paragraphs", "{\\rtf1 " + QByteArray("x\\par ").repeated(999) + "}", nullptr},
+        {"2000 paragraphs", "{\\rtf1 " + QByteArray("x\\par ").repeated(2000) + "}", "paragraphs"},
+        // Cells outside a row each open a table of their own.
+        {"tables of one cell", "{\\rtf1 " + QByteArray("c\\cell x\\par ").repeated(400) + "}", "table cells"},
+        {"one wide table", "{\\rtf1 " + rows + "}", "table cells"},
+    };
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        const QString limit = ru4::rtf::load(&doc, c.rtf, limits);
+        if (!c.limit) {
+            EXPECT_TRUE(limit.isEmpty()) << c.name << ": " << limit.toStdString();
+        } else {
+            EXPECT_TRUE(limit.contains(QLatin1String(c.limit))) << c.name << ": " << limit.toStdString();
+            EXPECT_LE(doc.blockCount(), 3000) << c.name;
+        }
+    }
+}
+
+TEST(RtfLimits, PicturesPastThePixelLimitShowAsSmallBoxesAndKeepTheirBytes) {
+    const ru4::rtf::ReadLimits limits{1000, 1000, 50'000};
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 20; ++i)  // undecodable pictures of 100 x 100 points, each its own bytes
+        rtf += "{\\pict\\wmetafile8\\picw3528\\pich3528\\picwgoal2000\\pichgoal2000 " +
+               QByteArray::number(0x10 + i, 16) + "}";
+    rtf += "}";
+    QTextDocument doc;
+    EXPECT_TRUE(ru4::rtf::load(&doc, rtf, limits).isEmpty());
+    EXPECT_LE(picturePixels(doc), 50'000 + 20 * 64);
+    EXPECT_EQ(ru4::rtf::save(&doc).count("\\wmetafile8"), 20);
+}
