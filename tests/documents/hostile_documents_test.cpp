@@ -18,30 +18,32 @@ using namespace ru4::test;
 
 namespace {
 
-// size zero bytes as one zlib stream, packed fast.
+// A zlib stream of at least size zero bytes, made without packing them all: after a full flush
+// each megabyte of zeros packs to the same bytes, which are repeated. The stream has no end
+// (a reader stops at its limit long before it would need one).
 QByteArray packedZeros(qsizetype size) {
     z_stream zs{};
-    deflateInit(&zs, 1);
-    const QByteArray chunk(1 << 20, '\0');
-    QByteArray out;
+    deflateInit(&zs, 9);
+    QByteArray chunk(1 << 20, '\0');
     char buffer[1 << 16];
-    for (qsizetype left = size; left >= 0;) {
-        const qsizetype n = std::min<qsizetype>(left, chunk.size());
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
-        zs.avail_in = uInt(n);
-        left -= n;
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    auto pack = [&] {
+        zs.next_in = reinterpret_cast<Bytef *>(chunk.data());
+        zs.avail_in = uInt(chunk.size());
+        QByteArray out;
         do {
             zs.next_out = reinterpret_cast<Bytef *>(buffer);
             zs.avail_out = sizeof buffer;
-            deflate(&zs, flush);
+            deflate(&zs, Z_FULL_FLUSH);
             out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
         } while (zs.avail_out == 0);
-        if (flush == Z_FINISH)
-            break;
-    }
+        return out;
+    };
+    QByteArray stream = pack();  // the header and the first megabyte
+    const QByteArray repeated = pack();
     deflateEnd(&zs);
-    return out;
+    for (qsizetype done = 2 * chunk.size(); done < size + chunk.size(); done += chunk.size())
+        stream += repeated;
+    return stream;
 }
 
 QString lastMessage(const ScriptedPrompts &prompts) {
@@ -54,8 +56,8 @@ TEST(HostileDocuments, ACompressedDocumentThatUnpacksPastTheLimitIsRefusedWithAC
     const QByteArray bomb = packedZeros(rtf::kMaxDocumentBytes + (1 << 20));
     ASSERT_LT(bomb.size(), 2 << 20);
     EXPECT_THROW(DecompressStream(bomb), Error);
-    // Within the limit the same kind of stream unpacks.
-    EXPECT_EQ(DecompressStream(packedZeros(1 << 20)).size(), 1 << 20);
+    // Within the limit a stream unpacks.
+    EXPECT_EQ(DecompressStream(CompressStream(QByteArray(3 << 20, '\0'))).size(), 3 << 20);
 
     MainWindowFixture f;
     f.start();

@@ -157,13 +157,12 @@ TEST(BundleCommands, ABundleNamedDotDotQvzUnpacksBesideItselfNotAbove) {
 
 TEST(BundleCommands, OnlyRestoredDocumentsOpenOnceAndOtherKindsAreNamedNotOpened) {
     BundleFixture f;
-    const QString doc = f.dir.write("in/doc.txt", "text");
     const QString script = f.dir.write("in/run.sh", "#!/bin/sh\necho hi\n");
     const QString entry = f.dir.write("in/app.desktop", "[Desktop Entry]\nExec=xterm\n");
-    // The bundle's list names the document 300 times and the other files once each.
+    // The bundle's list names "doc.txt" 300 times and the other files once each.
     QStringList specs;
     for (int i = 0; i < 300; ++i)
-        specs << doc;
+        specs << f.dir.write(QStringLiteral("in/%1/doc.txt").arg(i), "text");
     specs << script << entry;
     const QString bundle = f.dir.file("Mix.qvz");
     TBackupFile writer;
