@@ -3,6 +3,7 @@
 
 #include "documents/document_files.h"
 #include "documents/document_tabs.h"
+#include "documents/subsystems.h"
 #include "platform/files/regular_file.h"
 #include "platform/inifile/inifile.h"
 #include "platform/shell/shell.h"
@@ -75,6 +76,9 @@ void TForm1::FormCreate() {
             hooks_.setupRuler();
         UpdateCursorPos();
     }
+    // The tool windows of the subsystems come after the main window.
+    for (const auto &subsystem : subsystems_)
+        subsystem->formCreate();
 }
 
 void TForm1::placeOnScreen(int left, int top) {

@@ -17,6 +17,9 @@ public:
     QString languageDir() const { return file(QStringLiteral("jazyky")); }
     QString languageFile(const QString &name) const { return dir_ + QStringLiteral("/jazyky/") + name; }
     QString iconDir() const { return file(QStringLiteral("icon")); }
+    // The spelling checker's word lists ("pravopis/<code>.dic") and the word check's own list.
+    QString spellingDir() const { return file(QStringLiteral("pravopis")); }
+    QString wordCheckFile() const { return file(QStringLiteral("cz.dic")); }
     QString file(const QString &name) const { return dir_ + u'/' + name; }
 
 private:

@@ -21,6 +21,9 @@ class Workspace;
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
+    // Runs once at the end of the main window's creation handler, when the settings file is
+    // open and the language applied, in subsystem order: tool windows are created here.
+    virtual void formCreate() {}
 };
 
 using SubsystemFactory = std::function<std::unique_ptr<Subsystem>(Workspace &)>;
