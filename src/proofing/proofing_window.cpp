@@ -52,7 +52,8 @@ void ProofingWindow::setGauge(qint64 maximum, qint64 value) {
     while ((gaugeMaximum_ >> gaugeShift_) > INT_MAX)
         ++gaugeShift_;
     Gauge1->setMaximum(static_cast<int>(gaugeMaximum_ >> gaugeShift_));
-    Gauge1->setValue(static_cast<int>(qBound<qint64>(0, value, gaugeMaximum_) >> gaugeShift_));
+    progressValue_ = value;
+    showProgress();
     progressCount_ = 0;
     progressTimer_.start();
 }
@@ -60,11 +61,16 @@ void ProofingWindow::setGauge(qint64 maximum, qint64 value) {
 void ProofingWindow::progress(qint64 value) {
     // The bar follows the walk about twenty times a second; it is painted at once, without
     // letting other events in while the walk runs.
+    progressValue_ = value;
     if ((++progressCount_ & 1023) != 0 || progressTimer_.elapsed() < 50)
         return;
     progressTimer_.restart();
-    Gauge1->setValue(static_cast<int>(qBound<qint64>(0, value, gaugeMaximum_) >> gaugeShift_));
+    showProgress();
     Gauge1->repaint();
+}
+
+void ProofingWindow::showProgress() {
+    Gauge1->setValue(static_cast<int>(qBound<qint64>(0, progressValue_, gaugeMaximum_) >> gaugeShift_));
 }
 
 void ProofingWindow::selectLastWord(RichEdit *e) {
@@ -82,6 +88,7 @@ bool ProofingWindow::walkToUnknownWord(qint64 limit) {
         text, state_, limit, [this](QStringView word) { return known(word); },
         [this](qint64 value) { progress(value); });
     selectLastWord(e);
+    showProgress();
     return found;
 }
 

@@ -67,10 +67,12 @@ protected:
 
 private:
     void progress(qint64 value);
+    void showProgress();
     void selectLastWord(RichEdit *editor);
 
     int gaugeShift_ = 0;
     qint64 gaugeMaximum_ = 0;
+    qint64 progressValue_ = 0;  // position + word length before the word taken last
     unsigned progressCount_ = 0;
     QElapsedTimer progressTimer_;
 };

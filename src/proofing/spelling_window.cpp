@@ -98,7 +98,11 @@ void TForm9::FormCreate() {
     const QString code = ws_.settings().readString(kSettings, kCodeKey, QStringLiteral("cz"));
     {
         const QSignalBlocker blocker(ComboBox1);
-        ComboBox1->setCurrentText(code);
+        const int index = ComboBox1->findText(code);
+        if (index >= 0)
+            ComboBox1->setCurrentIndex(index);
+        else
+            ComboBox1->setEditText(code);
     }
     CheckBox1->setChecked(ws_.settings().readBool(kSettings, kSystemKey, true));
     ws_.registerTextWindow(this, i18n::TextWindow::Spelling);

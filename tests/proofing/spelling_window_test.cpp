@@ -45,6 +45,7 @@ TEST(SpellingChecker, StopsAtUnknownWordsSelectingThemAndRunsToTheEndWithoutAMes
     EXPECT_EQ(f.selection(), "abc");
     EXPECT_TRUE(ProofingFixture::allEnabled({w.Button1, w.Button2, w.Button3, w.Button4, w.Button5}, true));
     EXPECT_EQ(w.Gauge1->maximum(), 15);
+    EXPECT_EQ(w.Gauge1->value(), 10);  // set before abc was taken: after Praha, at 5, plus its 5 letters
     w.Button2->click();
     EXPECT_EQ(w.Edit1->text(), "def");
     EXPECT_EQ(w.state().position, 15);
