@@ -1,7 +1,7 @@
 // The spelling check over long Czech documents.
 //
-// - Walk: a document of 1, 5 and 10 MB whose every word is known, checked to its end through
-//   the word list's key index alone, and through the system's cs_CZ dictionary alone (a new
+// - Walk: a document of 1, 5 and 10 MB whose every word is known, read from its QTextDocument
+//   and checked to its end through the word list's key index alone, and through the system's cs_CZ dictionary alone (a new
 //   dictionary object each run, so its answers are not remembered from the run before).
 // - Peer: `hunspell -l -d cs_CZ` on the same 1 MB text, and on an empty text (the cost of
 //   starting and loading the dictionary), in the same run.
@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -119,8 +120,13 @@ void recordPerWord(benchmark::State &state, const std::string &name, qint64 word
 }
 
 void BM_WalkListIndex(benchmark::State &state) {
-    const QString text = czechText(int(state.range(0)));
-    if (text.isEmpty()) {
+    // The text as an editor holds it: the check reads the document's raw text once.
+    QString plain = czechText(int(state.range(0)));
+    plain.replace(QChar(QChar::ParagraphSeparator), u'\n');
+    QTextDocument document;
+    document.setPlainText(plain);
+    plain.clear();
+    if (document.isEmpty()) {
         state.SkipWithError("no cs_CZ dictionary");
         return;
     }
@@ -133,6 +139,7 @@ void BM_WalkListIndex(benchmark::State &state) {
     double seconds = 0;
     for (auto _ : state) {
         const CpuTimer t;
+        const QString text = document.toRawText();
         CheckState check;
         words = 0;
         const bool stopped = walkToUnknown(

@@ -120,6 +120,7 @@ void TForm9::loadList(const QString &code) {
     fresh.loadOrCreate(path);
     list_ = std::move(fresh);
     listPath_ = path;
+    listCode_ = code;
     listChanged_ = false;
 }
 
@@ -138,9 +139,9 @@ void TForm9::CheckBox1Click() {
 SystemDictionary *TForm9::dictionary() {
     if (!CheckBox1->isChecked())
         return nullptr;
-    // Opened at first use, and again when the code changed.
-    if (!dictionaryOpened_ || dictionaryCode_ != code()) {
-        dictionaryCode_ = code();
+    // Opened at first use, and again when the list's code changed.
+    if (!dictionaryOpened_ || dictionaryCode_ != listCode_) {
+        dictionaryCode_ = listCode_;
         dictionary_ = SystemDictionary::open(dictionaryCode_);
         dictionaryOpened_ = true;
     }

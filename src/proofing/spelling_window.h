@@ -36,7 +36,8 @@ public:
     void CheckBox1Click();
 
     QString code() const;
-    // The system's dictionary in use for the code, or nullptr (none installed, or turned off).
+    // The system's dictionary for the code of the list in force, or nullptr (none installed, or
+    // turned off).
     SystemDictionary *dictionary();
 
     QPushButton *Button1 = nullptr;
@@ -57,6 +58,7 @@ private:
     void showSuggestions(const QString &word);
     QString lowerCase(QStringView word) const;
 
+    QString listCode_;  // the code of the list in force
     std::unique_ptr<SystemDictionary> dictionary_;
     QString dictionaryCode_;
     bool dictionaryOpened_ = false;
