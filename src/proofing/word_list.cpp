@@ -2,6 +2,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -21,9 +22,11 @@ WordList::WordList(std::shared_ptr<const Collation> collation) : collation_(std:
 QByteArray WordList::initialFileBytes() { return QByteArrayLiteral("\r\nQV\r\n"); }
 
 void WordList::load(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    // Only a regular file is read: a device or a pipe named as a list never ends or blocks.
+    QFile file;
+    QString problem;
+    if (!files::openRegularFile(file, path, &problem))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, problem));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));

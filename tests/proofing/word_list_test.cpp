@@ -81,6 +81,7 @@ TEST(WordList, AFileThatCannotBeReadOrWrittenIsAnErrorAndTheListOnDiskStaysWhole
     WordList list(std::make_shared<Collation>(QString()));
     list.setFileBytes("one\r\ntwo\r\n");
     EXPECT_THROW(list.load(dir.file("missing.dic")), ru4::Error);
+    EXPECT_THROW(list.load("/dev/zero"), ru4::Error);  // a device is no list
     EXPECT_EQ(list.size(), 2);  // unchanged
     EXPECT_THROW(list.save(dir.file("no/such/folder/x.dic")), ru4::Error);
     EXPECT_THROW(list.loadOrCreate(dir.file("no/such/folder/x.dic")), ru4::Error);
