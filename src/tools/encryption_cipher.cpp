@@ -42,6 +42,14 @@ void shift(const unsigned char *src, const unsigned char *key, unsigned char *ds
         dst[i] = static_cast<unsigned char>(src[i] + key[i]);
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// True when one of the eight bytes of x equals b.
+inline bool hasByte(std::uint64_t x, unsigned char b) {
+    const std::uint64_t v = x ^ (kOnes * b);
+    return ((v - kOnes) & ~v & kHigh) != 0;
+}
+
 // Bytes that are not line content: LF ends a line, CR is dropped (alone or before LF), 26
 // ends the input.
 constexpr std::array<bool, 256> kSpecial = [] {
@@ -83,15 +91,19 @@ LineCipher::LineCipher(QByteArray password, Direction direction)
     key_ = password.repeated(qsizetype(copies));
 }
 
-void LineCipher::apply(unsigned char *data, std::size_t size) {
-    if (length_ == 0)
+void LineCipher::apply(const unsigned char *src, unsigned char *dst, std::size_t size) {
+    if (length_ == 0) {
+        if (src != dst)
+            std::memmove(dst, src, size);
         return;
+    }
     const auto *key = reinterpret_cast<const unsigned char *>(key_.constData());
     const std::size_t stretch = std::size_t(key_.size());
     while (size > 0) {
         const std::size_t n = std::min(size, stretch - k_);
-        shift(data, key + k_, data, n);
-        data += n;
+        shift(src, key + k_, dst, n);
+        src += n;
+        dst += n;
         size -= n;
         k_ = (k_ + n) % length_;
     }
@@ -174,12 +186,17 @@ Result run(const Request &request) {
         std::size_t i = 0;
         while (i < n) {
             std::size_t j = i;
+            // Skip eight bytes at a time while none of them is a break or the end mark.
+            for (std::uint64_t w; j + 8 <= n; j += 8) {
+                std::memcpy(&w, in.data() + j, 8);
+                if (hasByte(w, '\n') || hasByte(w, '\r') || hasByte(w, 26))
+                    break;
+            }
             while (j < n && !kSpecial[in[j]])
                 ++j;
             if (j > i) {
                 const std::size_t run = j - i;
-                std::memcpy(out.data() + o, in.data() + i, run);
-                cipher.apply(out.data() + o, run);
+                cipher.apply(in.data() + i, out.data() + o, run);
                 o += run;
                 result.count += std::int64_t(run);
                 openLine = true;

@@ -27,9 +27,10 @@ class LineCipher {
 public:
     LineCipher(QByteArray password, Direction direction);
 
-    // Transforms `size` bytes of line content (no line breaks) in place, advancing the
-    // password position.
-    void apply(unsigned char *data, std::size_t size);
+    // Transforms `size` bytes of line content (no line breaks) from src into dst (which may be
+    // src itself), advancing the password position.
+    void apply(const unsigned char *src, unsigned char *dst, std::size_t size);
+    void apply(unsigned char *data, std::size_t size) { apply(data, data, size); }
     std::size_t position() const { return k_; }  // bytes of the password used since it last wrapped
 
 private:

@@ -138,6 +138,8 @@ TEST(Cipher, ReadingRulesMatchTheLineByLineModel) {
         {"byte 26 ends the input", "ab\ncd\x1a" "ef\ngh\n"},
         {"byte 26 right after a break", "ab\n\x1a" "cd"},
         {"byte 26 first", "\x1a" "abc\n"},
+        {"a line longer than the stretched key", QByteArray(10001, 'q') + "\r\n" + QByteArray(9, 'r')},
+        {"breaks in every position of a word", "abcdefg\nabcdefgh\rabcdefghi\x1a"},
         {"every byte value", [] {
              QByteArray all;
              for (int i = 0; i < 256; ++i)
