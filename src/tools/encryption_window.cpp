@@ -51,7 +51,8 @@ QPushButton *button(QWidget *parent, const char *name, const char *text) {
 
 TForm2::TForm2(Workspace &ws, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ws_(ws) {
+      ws_(ws),
+      guard_(ws.prompts(), this, ws.caption()) {
     setObjectName(QStringLiteral("Form2"));
     resize(499, 236);
 
@@ -97,7 +98,7 @@ TForm2::TForm2(Workspace &ws, QWidget *parent)
     grid->setRowStretch(5, 1);
 
     auto guarded = [this](void (TForm2::*handler)()) {
-        return [this, handler] { ws_.guard().run([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { guard_.run([this, handler] { (this->*handler)(); }); };
     };
     connect(Prochazet1, &QPushButton::clicked, this, guarded(&TForm2::Prochazet1Click));
     connect(Prochazet2, &QPushButton::clicked, this, guarded(&TForm2::Prochazet2Click));
@@ -185,9 +186,14 @@ void TForm2::runCipher(encryption::Direction direction) {
         cancel_ = true;
         job_.waitForFinished();
     }
+    struct Idle {
+        TForm2 *form;
+        ~Idle() {
+            form->job_ = {};
+            form->setRunning(false);
+        }
+    } idle{this};
     const encryption::Result result = job_.result();
-    job_ = {};
-    setRunning(false);
     if (result.outcome == encryption::Outcome::Finished)
         Meridlo->setValue(result.percent);
     report(result, direction);

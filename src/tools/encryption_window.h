@@ -3,6 +3,7 @@
 // with a password into a second file, and the File menu item that shows it.
 
 #include "documents/subsystems.h"
+#include "platform/ui/command_guard.h"
 #include "tools/encryption_cipher.h"
 
 #include <QFuture>
@@ -62,6 +63,9 @@ private:
     QString text(const char *key, const char *defaultText) const;
 
     Workspace &ws_;
+    // The window's own guard: a run waits in a local event loop, and a menu command of the main
+    // window run meanwhile must show its own errors rather than hand them to the waiting run.
+    CommandGuard guard_;
     bool running_ = false;
     std::atomic<bool> cancel_{false};
     QFuture<encryption::Result> job_;

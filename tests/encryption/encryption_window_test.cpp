@@ -210,6 +210,9 @@ TEST(EncryptionWindow, ButtonsAreDisabledWhileARunGoesOn) {
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         w.sifrovatTl->click();  // disabled: nothing happens
         click(f.item("Sifrovatulozenysoubor1"));
+        // A main window command that fails meanwhile shows its own error.
+        f.prompts.answerFile(f.dir.file("missing.rtf"));
+        click(f.item("Otevrit1"));
         looked = true;
     });
     w.sifrovatTl->click();
@@ -219,7 +222,10 @@ TEST(EncryptionWindow, ButtonsAreDisabledWhileARunGoesOn) {
     EXPECT_FALSE(w.running());
     EXPECT_TRUE(w.sifrovatTl->isEnabled());
     EXPECT_EQ(f.dir.read("out.txt"), modelCipher("ab\ncd\n", "pw", true));
-    EXPECT_EQ(f.prompts.messages(), QStringList({"šifrování ukončeno"}));
+    const QStringList messages = f.prompts.messages();
+    ASSERT_EQ(messages.size(), 2) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages[0].contains("missing.rtf")) << messages[0].toStdString();
+    EXPECT_EQ(messages[1], QStringLiteral("šifrování ukončeno"));
 }
 
 }  // namespace
