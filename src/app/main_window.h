@@ -83,7 +83,7 @@ public:
     const QString &languageName() const { return languageName_; }
     bool infoToggle() const { return infoToggle_; }
     QString statusPanel(int index) const;
-    const IniFile *languageSource() const { return languageSource_.get(); }
+    const IniFile *languageSource() const override { return languageSource_.get(); }
 
     // Start-up, after the window exists (FormCreate's steps that open documents).
     void FormCreate();

@@ -16,6 +16,10 @@ namespace ru4 {
 void TForm1::jazyky(const QString &languageName) {
     languageSource_ = std::make_unique<IniFile>(paths_.languageFile(languageName));
     i18n::applyWindowTexts(this, i18n::TextWindow::Main, languageSource_.get(), &messages_);
+    // Tool windows are created with the main window, before start-up reads the language.
+    for (const auto &[window, texts] : textWindows_)
+        if (window)
+            i18n::applyWindowTexts(window, texts, languageSource_.get(), &messages_);
     languageName_ = languageName;
     i18n::installQtTranslation(languageName);
 }
@@ -27,9 +31,6 @@ void TForm1::registerTextWindow(QWidget *window, i18n::TextWindow texts) {
 
 void TForm1::selectLanguage(const QString &languageName) {
     jazyky(languageName);
-    for (const auto &[window, texts] : textWindows_)
-        if (window)
-            i18n::applyWindowTexts(window, texts, languageSource_.get(), &messages_);
 }
 
 void TForm1::Pridat2Click() {

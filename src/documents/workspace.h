@@ -50,6 +50,10 @@ public:
     virtual ProgressGauge &gauge() = 0;  // Gauge1, the shared progress bar
     virtual QWidget *window() = 0;
     virtual QString caption() const = 0;  // the main window's caption
+    // The language file in force (nullptr: none, the built-in texts apply).
+    virtual const IniFile *languageSource() const = 0;
+    // A tool window takes its texts now and again at every change of language.
+    virtual void registerTextWindow(QWidget *window, i18n::TextWindow texts) = 0;
 
     // The selection refresh and the command-state refresh.
     virtual void selectChange() = 0;

@@ -197,6 +197,7 @@ constexpr T eHeslo[] = {{"Label3"}};
 constexpr T eZasifrovat[] = {{"sifrovatTl"}};
 constexpr T eDesifrovat[] = {{"DesifTl"}};
 constexpr T eOtocit[] = {{"OtocTl"}};
+constexpr T eUkazatHeslo[] = {{"UkazatHeslo"}};
 
 constexpr TextKey kEncryption[] = {
     {"otevrit", "otevřít", eOtevrit},
@@ -205,6 +206,7 @@ constexpr TextKey kEncryption[] = {
     {"zasifrovat", "zašifrovat", eZasifrovat},
     {"desifrovat", "dešifrovat", eDesifrovat},
     {"otocit", "otočit", eOtocit},
+    {"ukazatheslo", "ukázat heslo", eUkazatHeslo},
 };
 
 // ---------------------------------------------------------------------------------------------
