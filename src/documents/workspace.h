@@ -78,8 +78,6 @@ public:
     // The shared proofing length (the active editor's text length as last recorded).
     virtual qint64 proofingLength() const = 0;
     virtual void setProofingLength(qint64 length) = 0;
-    // Applies a tool window's texts from the current language now and on every change of it.
-    virtual void registerTextWindow(QWidget *window, i18n::TextWindow texts) = 0;
 };
 
 }  // namespace ru4
