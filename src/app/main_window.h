@@ -83,7 +83,7 @@ public:
     const QString &languageName() const { return languageName_; }
     bool infoToggle() const { return infoToggle_; }
     QString statusPanel(int index) const;
-    const IniFile *languageSource() const { return languageSource_.get(); }
+    const IniFile *languageSource() const override { return languageSource_.get(); }
 
     // Start-up, after the window exists (FormCreate's steps that open documents).
     void FormCreate();
@@ -119,7 +119,7 @@ public:
     // tool windows register themselves to be refreshed on every language change.
     void jazyky(const QString &languageName);
     void selectLanguage(const QString &languageName);
-    void registerTextWindow(QWidget *window, i18n::TextWindow texts);
+    void registerTextWindow(QWidget *window, i18n::TextWindow texts) override;
 
 
 protected:

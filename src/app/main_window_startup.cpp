@@ -75,6 +75,9 @@ void TForm1::FormCreate() {
             hooks_.setupRuler();
         UpdateCursorPos();
     }
+    // 15. The tool windows are created after the main window.
+    for (const auto &formCreate : hooks_.formsCreated)
+        formCreate();
 }
 
 void TForm1::placeOnScreen(int left, int top) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QAction;
 
@@ -21,6 +22,7 @@ class DocumentTabs;
 class AppPaths;
 namespace i18n {
 class MessageTable;
+enum class TextWindow;
 }
 
 // Places where subsystems plug their behaviour into the main window's own steps.
@@ -32,6 +34,8 @@ struct WorkspaceHooks {
     std::function<QString()> loginCode;                 // shut-down: the library's login code
     std::function<void()> resetProofingPositions;       // the user chose another tab
     std::function<void(const QString &)> openBundle;    // Otevritc: open a tab bundle
+    // Start-up: the tool windows' own FormCreate, in order, after the main window's.
+    std::vector<std::function<void()>> formsCreated;
 };
 
 class Workspace {
@@ -49,6 +53,10 @@ public:
     virtual ProgressGauge &gauge() = 0;  // Gauge1, the shared progress bar
     virtual QWidget *window() = 0;
     virtual QString caption() const = 0;  // the main window's caption
+    // A tool window whose texts follow the chosen language (applied now and at every change).
+    virtual void registerTextWindow(QWidget *window, i18n::TextWindow texts) = 0;
+    // The language file in use (nullptr: the built-in texts).
+    virtual const IniFile *languageSource() const = 0;
 
     // The selection refresh and the command-state refresh.
     virtual void selectChange() = 0;

@@ -93,6 +93,7 @@ def ftp_server(home, user, password, log_path):
 
     Handler.authorizer = authorizer
     Handler.passive_ports = None
+    Handler.auth_failed_timeout = 0.1
     import logging
     logging.basicConfig(level=logging.CRITICAL)
     server = FTPServer(("127.0.0.1", 0), Handler)
