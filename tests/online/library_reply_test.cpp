@@ -79,3 +79,36 @@ TEST(UpdateVersion, OnlyTheSameCaptionOrItWithOneLineBreakIsTheRunningBuild) {
     for (const auto &c : cases)
         EXPECT_EQ(sameVersion(c.reply, QStringLiteral("RU4 0.873")), c.same) << c.reply.toStdString();
 }
+
+TEST(LibraryReply, AnyMixOfCountsAndFieldsIsReadOrRefusedNeverOverrun) {
+    // Replies put together from counts, numbers and separators in every order: each is either
+    // read within its fields or refused as a bad reply.
+    const QByteArray tokens[] = {"nacteno", ";knihyxo;", "0", "1", "2", "5", "-1", "x", "", "99999999999", ";knihyxo"};
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    int read = 0, refused = 0;
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray body = "nacteno;knihyxo;";
+        const int parts = static_cast<int>(next() % 24);
+        for (int p = 0; p < parts; ++p)
+            body += tokens[next() % std::size(tokens)];
+        const Reply reply = parseReply(body);
+        for (const bool works : {true, false}) {
+            try {
+                if (works) {
+                    const WorkList list = workList(reply);
+                    for (const QStringList &column : list.columns)
+                        EXPECT_EQ(column.size(), list.ids.size());
+                } else {
+                    const NamedList list = namedList(reply);
+                    EXPECT_EQ(list.names.size(), list.ids.size());
+                }
+                ++read;
+            } catch (const BadReply &) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(read, 100);
+    EXPECT_GT(refused, 100);
+}

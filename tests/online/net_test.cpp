@@ -5,6 +5,7 @@
 #include "platform/net/online_watcher.h"
 #include "platform/net/signed_download.h"
 #include "platform/net/transfer.h"
+#include "support/run_tool.h"
 #include "test_servers.h"
 
 #include <sodium.h>
@@ -253,4 +254,23 @@ TEST(FtpTransfers, ARefusedLogInIsAnErrorThatNeverNamesThePassword) {
     EXPECT_TRUE(error.contains("refused the log-in")) << error.toStdString();
     EXPECT_FALSE(error.contains("wrong-secret"));
     EXPECT_FALSE(server.commands().contains("APPE 1.ru4"));
+}
+
+TEST(VerifyTool, ChecksAFileAgainstItsSignatureWithTheGivenKey) {
+    TempFolder dir;
+    const KeyPair key, other;
+    const QByteArray content = "setup program";
+    const QString file = dir.write("setup", content);
+    dir.write("setup.sig", key.sign(content));
+    const QString keyFile = dir.write("k.pub", key.publicKey.toBase64());
+    const QString otherKey = dir.write("o.pub", other.publicKey.toBase64());
+    const QString tool = QStringLiteral(RU4TOOL_PATH);
+    const auto good = test::runTool(tool, {"verify", file, "-k", keyFile}, dir.path());
+    EXPECT_EQ(good.code, 0) << good.err.toStdString();
+    EXPECT_TRUE(good.out.contains("signature valid"));
+    const auto wrongKey = test::runTool(tool, {"verify", file, "-k", otherKey}, dir.path());
+    EXPECT_EQ(wrongKey.code, 1);
+    EXPECT_TRUE(wrongKey.err.contains("does not match"));
+    const auto noSignature = test::runTool(tool, {"verify", keyFile, "-k", keyFile}, dir.path());
+    EXPECT_EQ(noSignature.code, 1);
 }
