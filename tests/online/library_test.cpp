@@ -373,3 +373,17 @@ TEST(LibraryProgress, TheGaugeFollowsTheTransferAndTurnsFromGreenToRed) {
     w.IdFTP1Work(3'000'000'000LL);
     EXPECT_EQ(w.Gauge1->barColor(), progressColor(500, 1000));
 }
+
+TEST(LibraryRefresh, AFailingServerIsQuietAtStartUpAndReportedWhenTheUserAsks) {
+    OnlineFixture f;
+    f.configure();
+    f.serveLibrary();
+    f.http.reply("/knihylogin.php", "down", 500);
+    f.start();
+    EXPECT_TRUE(f.prompts.messages().isEmpty());
+    EXPECT_EQ(f.http.paths(), QStringList({"POST /knihylogin.php"}));
+    click(f.item("Otevrit3"));
+    const QStringList messages = f.prompts.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("500")) << messages[0].toStdString();
+}
