@@ -387,3 +387,22 @@ TEST(LibraryRefresh, AFailingServerIsQuietAtStartUpAndReportedWhenTheUserAsks) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("500")) << messages[0].toStdString();
 }
+
+TEST(LibraryLanguage, PlaceholdersAndMessagesFollowTheChosenLanguage) {
+    OnlineFixture f;
+    f.configure();
+    f.serveLibrary();
+    f.http.reply("/knihyspisovatel2.php", "nacteno");
+    f.writeLanguage("gb.ini", "[NASTAVENI]\r\nlogin=Log in\r\nspisovatel=Author\r\nzprava17=Offline!\r\n");
+    f.start();
+    f.form->selectLanguage("gb.ini");
+    TForm5 &w = f.library();
+    EXPECT_EQ(w.Button1->text(), "Log in");
+    EXPECT_EQ(w.Edit2->text(), "Author");
+    w.Edit2->setText("Hugo");
+    w.Button3->click();
+    EXPECT_EQ(w.Edit2->text(), "Author");
+    f.online = false;
+    w.OnlineIP1->checkNow();
+    EXPECT_EQ(w.windowTitle(), "Offline!");
+}
