@@ -325,7 +325,7 @@ void TForm5::StringGrid1DblClick() {
     const QTableWidgetItem *priceCell = listed ? StringGrid1->item(row, 3) : nullptr;
     const qint64 price = priceCell ? library::decimal(priceCell->text(), "the price") : 0;
     const qint64 credit = Label1->text().toLongLong();
-    if (!listed || credit < price || !mainOnline_.isOnline()) {
+    if (!listed || credit < price || !OnlineIP1->isOnline()) {
         showMessage(ws_.messages().text(19));
         return;
     }

@@ -123,7 +123,8 @@ TEST(LibraryDownload, APriceUpToTheCreditDownloadsAndOpensTheWorkInATab) {
     const struct {
         int row;
         bool allowed;
-    } cases[] = {{0, true}, {1, false}};  // prices 50 and 51 against a credit of 50
+        bool offline = false;
+    } cases[] = {{0, true}, {1, false}, {0, false, true}};  // prices 50 and 51 against a credit of 50
     for (const auto &c : cases) {
         OnlineFixture f;
         f.configure();
@@ -137,6 +138,10 @@ TEST(LibraryDownload, APriceUpToTheCreditDownloadsAndOpensTheWorkInATab) {
         const QString target = f.dir.file("stazeno.ru4");
         f.prompts.answerFile(target);
         TForm5 &w = f.library();
+        if (c.offline) {
+            f.online = false;
+            w.OnlineIP1->checkNow();
+        }
         w.StringGrid1->setCurrentCell(c.row, 0);
         w.StringGrid1DblClick();
         if (!c.allowed) {
