@@ -60,6 +60,8 @@ TForm5::TForm5(Workspace &ws, net::OnlineWatcher &mainOnline, QWidget *parent)
                           Qt::WindowCloseButtonHint),
       ws_(ws), mainOnline_(mainOnline) {
     setObjectName(QStringLiteral("TForm5"));
+    // The program ends with its main window, whether this window is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(785, 572);
 
     Gauge1 = named(new ProgressGauge(this), "Gauge1");

@@ -16,7 +16,9 @@ SubsystemRegistration registration(800, "online services",
 OnlineServices::OnlineServices(Workspace &ws) : ws_(ws) {
     online_ = new net::OnlineWatcher(ws.window());
     online_->setObjectName(QStringLiteral("OnlineIP1"));
-    form5_ = new TForm5(ws, *online_, ws.window());
+    // A window of its own (no child of the main window, whose children are its components);
+    // this object owns it.
+    form5_ = new TForm5(ws, *online_, nullptr);
     update_ = std::make_unique<UpdateCheck>(ws, *online_);
     ws.connectItem("Otevrit3", this, &OnlineServices::Otevrit3Click);
     ws.hooks().loginCode = [this] { return form5_ ? form5_->Edit1->text() : QString(); };

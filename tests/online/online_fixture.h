@@ -7,6 +7,7 @@
 #include "platform/net/online_watcher.h"
 #include "test_servers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +44,12 @@ struct OnlineFixture : MainWindowFixture {
         http.reply("/knihyspisovatel.php", "nacteno;knihyxo;2;knihyxo;3;knihyxo;4;knihyxo;N\xecmcov\xe1;knihyxo;\xc8" "apek");
         http.reply("/knihystyl.php", "nacteno;knihyxo;2;knihyxo;9;knihyxo;10;knihyxo;rom\xe1n;knihyxo;drama");
     }
-    TForm5 &library() const { return *form->findChild<TForm5 *>(QStringLiteral("TForm5")); }
+    TForm5 &library() const {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *library = qobject_cast<TForm5 *>(w))
+                return *library;
+        throw std::logic_error("no library window");
+    }
     QStringList requestBodies() const {
         QStringList bodies;
         for (const RecordedRequest &r : http.requests())
