@@ -1,0 +1,86 @@
+#include "online/update_check.h"
+
+#include "documents/app_paths.h"
+#include "documents/workspace.h"
+#include "i18n/message_table.h"
+#include "online/online_settings.h"
+#include "platform/codepage/codepage.h"
+#include "platform/net/online_watcher.h"
+#include "platform/net/signed_download.h"
+#include "platform/prompts/prompts.h"
+#include "platform/ui/command_guard.h"
+#include "platform/ui/progress_gauge.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <climits>
+
+namespace ru4 {
+
+bool sameVersion(const QByteArray &reply, const QString &caption) {
+    QByteArray text = reply;
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    else if (text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    return codepage::fromAnsi(text) == caption;
+}
+
+UpdateCheck::UpdateCheck(Workspace &ws, net::OnlineWatcher &online) : ws_(ws), online_(online) {
+    IdHTTP1.events.begin = [this](qint64 total) { IdHTTP1WorkBegin(total); };
+    IdHTTP1.events.work = [this](qint64 done) { IdHTTP1Work(done); };
+    IdHTTP1.events.end = [this] { IdHTTP1WorkEnd(); };
+    startInstaller = [](const QString &program) {
+        return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+    };
+    ws.connectItem("Novaverze1", this, &UpdateCheck::Novaverze1Click);
+}
+
+void UpdateCheck::Novaverze1Click() {
+    // 1.
+    if (!online_.isOnline()) {
+        ws_.prompts().showMessage(ws_.window(), ws_.messages().text(7));
+        return;
+    }
+    const OnlineSettings s = OnlineSettings::read(ws_.settings(), ws_.paths());
+    if (!s.hasUpdate())
+        throw Error(QStringLiteral("No update server is set (key \"aktualizace\" of the settings file)."));
+    IdHTTP1.timeouts = s.timeouts;
+    // 2. and 3.
+    const QByteArray reply = IdHTTP1.post(serviceUrl(s.update, QStringLiteral("/programy/riraror.txt")), QByteArray());
+    if (sameVersion(reply, ws_.caption())) {
+        ws_.prompts().showMessage(ws_.window(), ws_.messages().text(6));
+        return;
+    }
+    // 4. The installer runs only once its signature has been checked against our key.
+    const QByteArray key = net::readPublicKey(s.updateKeyFile);
+    const QString installer = ws_.paths().file(QString::fromLatin1(kInstallerName));
+    net::downloadSigned(IdHTTP1, serviceUrl(s.update, QStringLiteral("/programy/") + QString::fromLatin1(kInstallerName)),
+                        installer, key);
+    QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    // 5.
+    if (!startInstaller(installer))
+        throw Error(QStringLiteral("The installer \"%1\" cannot be started.").arg(installer));
+    // 6.
+    click(ws_.item(QStringLiteral("Konec1")));
+}
+
+void UpdateCheck::IdHTTP1WorkBegin(qint64 total) {
+    ProgressGauge &gauge = ws_.gauge();
+    gaugeDivisor_ = total > INT_MAX ? total / INT_MAX + 1 : 1;
+    gauge.setMaximum(static_cast<int>(total / gaugeDivisor_));
+    gauge.setProgress(0);
+    gauge.show();
+}
+
+void UpdateCheck::IdHTTP1Work(qint64 done) {
+    ProgressGauge &gauge = ws_.gauge();
+    const qint64 value = done / gaugeDivisor_;
+    gauge.setProgress(static_cast<int>(gauge.maximum() > 0 ? qMin<qint64>(value, gauge.maximum()) : 0));
+}
+
+void UpdateCheck::IdHTTP1WorkEnd() { ws_.gauge().hide(); }
+
+}  // namespace ru4
