@@ -21,6 +21,7 @@ class DocumentTabs;
 class AppPaths;
 namespace i18n {
 class MessageTable;
+enum class TextWindow;
 }
 
 // Places where subsystems plug their behaviour into the main window's own steps.
@@ -49,6 +50,9 @@ public:
     virtual ProgressGauge &gauge() = 0;  // Gauge1, the shared progress bar
     virtual QWidget *window() = 0;
     virtual QString caption() const = 0;  // the main window's caption
+    // A tool window whose texts come from the language file: applied now and again whenever
+    // the user chooses another language.
+    virtual void registerTextWindow(QWidget *window, i18n::TextWindow texts) = 0;
 
     // The selection refresh and the command-state refresh.
     virtual void selectChange() = 0;
