@@ -62,11 +62,16 @@ void PreviewControl::setDevice(const PageDevice &device) {
 
 void PreviewControl::setCols(int value) {
     cols_ = std::max(1, value);
+    // Asking for columns on a full page shows them.
+    if (mode_ == FullPage)
+        mode_ = ColsAndRows;
     relayout();
     announce();
 }
 void PreviewControl::setRows(int value) {
     rows_ = std::max(1, value);
+    if (mode_ == FullPage)
+        mode_ = ColsAndRows;
     relayout();
     announce();
 }

@@ -43,7 +43,9 @@ public:
     int vertSpacing() const { return vertSpacing_; }
     int horzSpacing() const { return horzSpacing_; }
     // Each setter keeps the value in its range (columns, rows and scale at least 1; scale at
-    // most 500; spacing 0..500; shadow -100..100) and announces the change.
+    // most 500; spacing 0..500; shadow -100..100) and announces the change. Columns or rows
+    // asked for on a full page switch to columns and rows; a scale asked for in a fitting mode
+    // switches to that scale.
     void setCols(int value);
     void setRows(int value);
     void setScale(int value);

@@ -9,8 +9,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -80,14 +81,20 @@ void TForm6::buildControls() {
 
     pnlBottom_ = new QWidget(this);
     pnlBottom_->setObjectName(QStringLiteral("pnlBottom"));
-    auto *bottom = new QHBoxLayout(pnlBottom_);
+    // Two rows, so that the panel fits a window half a screen wide: the layout's numbers above,
+    // the modes, the save button and the progress bar below.
+    auto *bottom = new QGridLayout(pnlBottom_);
     bottom->setContentsMargins(6, 4, 6, 4);
+    bottom->setHorizontalSpacing(6);
+    bottom->setVerticalSpacing(4);
+    int column = 0, row = 0;
     auto addLabelled = [&](const char *label, QWidget *control) {
         auto *l = new QLabel(pnlBottom_);
         l->setObjectName(QString::fromLatin1(label));
         l->setBuddy(control);
-        bottom->addWidget(l);
-        bottom->addWidget(control);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        bottom->addWidget(l, row, column++);
+        bottom->addWidget(control, row, column++);
     };
     udCols_ = new UpDown("edCols", "udCols", 1, 1, 1, pnlBottom_);
     addLabelled("Label1", udCols_);
@@ -101,6 +108,9 @@ void TForm6::buildControls() {
     addLabelled("Label7", udVertSpacing_);
     udHorzSpacing_ = new UpDown("edHorz", "udHorzSpacing", 0, 500, 8, pnlBottom_);
     addLabelled("Label8", udHorzSpacing_);
+    const int columns = column;
+    row = 1;
+    column = 0;
     cbScaleMode_ = new QComboBox(pnlBottom_);
     cbScaleMode_->setObjectName(QStringLiteral("cbScaleMode"));
     cbScaleMode_->addItems({QStringLiteral("Full Page"), QStringLiteral("Page Width"), QStringLiteral("Use Scale"),
@@ -112,13 +122,15 @@ void TForm6::buildControls() {
     addLabelled("Label5", cbPreview_);
     button1_ = new QPushButton(pnlBottom_);
     button1_->setObjectName(QStringLiteral("Button1"));
-    bottom->addWidget(button1_);
+    bottom->addWidget(button1_, row, column++, 1, 2);
+    ++column;
     gauge1_ = new QProgressBar(pnlBottom_);
     gauge1_->setObjectName(QStringLiteral("Gauge1"));
     gauge1_->setTextVisible(false);
     gauge1_->setRange(0, 100);
     gauge1_->setValue(0);
-    bottom->addWidget(gauge1_, 1);
+    bottom->addWidget(gauge1_, row, column, 1, columns - column);
+    bottom->setColumnStretch(columns, 1);
     layout->addWidget(pnlBottom_);
 
     statusBar1_ = new QStatusBar(this);
@@ -186,6 +198,8 @@ void TForm6::rebuildFrom(RichEdit *editor) {
     if (!editor || editor->lineCount() == 0)
         return;  // the renderer adds nothing: the pages stay as they were
     ++rebuilds_;
+    QElapsedTimer clock;
+    clock.start();
     const auto pages = std::make_shared<const PagedDocument>(*editor->document(), contentSizeUnits());
     const int count = pages->pageCount();
     preview_->beginUpdate();
@@ -193,6 +207,8 @@ void TForm6::rebuildFrom(RichEdit *editor) {
     for (int i = 0; i < count; ++i)
         preview_->add(PagePicture(pages, i, device_));
     preview_->endUpdate();
+    // A long document's rebuild waits longer, so that typing keeps most of the time.
+    timer_.setInterval(std::max<qint64>(kRebuildDelayMs, 2 * clock.elapsed()));
 }
 
 void TForm6::textChanged() {

@@ -52,7 +52,8 @@ public:
     // The preview device step (cbPreviewChange), also run after the page set-up.
     void cbPreviewChange();
     // The text of the active editor changed: the preview is rebuilt while it is visible. A burst
-    // of changes is coalesced into one rebuild, at most about four a second.
+    // of changes is coalesced into one rebuild, at most four a second, and a rebuild waits at
+    // least twice as long as the last one took.
     void textChanged();
     bool rebuildPending() const { return timer_.isActive(); }
     // Runs a pending rebuild now.
