@@ -140,6 +140,7 @@ void TForm6::buildControls() {
     for (int i = 0; i < 3; ++i) {
         panels_[i] = new QLabel(statusBar1_);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[i]->setTextFormat(Qt::PlainText);  // panel 0 shows a file name
         panels_[i]->setMinimumWidth(widths[i]);
         statusBar1_->addWidget(panels_[i], i == 2 ? 1 : 0);
     }
