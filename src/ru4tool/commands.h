@@ -16,6 +16,9 @@ struct Command {
     QString summary;   // one line shown in the command list
     // Receives the arguments after the command name; returns the process exit code.
     std::function<int(const QStringList &args)> run;
+    // The command lays out or draws text (fonts, printing): it runs in a GUI application on the
+    // offscreen platform, so that no display is needed.
+    bool gui = false;
 };
 
 const std::vector<Command> &commands();

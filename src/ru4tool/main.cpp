@@ -5,6 +5,9 @@
 #include "ru4tool/commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 #include <QTextStream>
 #include <cstdio>
 
@@ -77,7 +80,19 @@ const ru4tool::Command *find(const QString &name) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // Commands that draw text need a GUI application; none of them needs a display.
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1) {
+        const QString name = QString::fromLocal8Bit(argv[1]);
+        for (const ru4tool::Command &c : ru4tool::commands())
+            if (c.name == name && c.gui) {
+                if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                    qputenv("QT_QPA_PLATFORM", "offscreen");
+                application = std::make_unique<QGuiApplication>(argc, argv);
+            }
+    }
+    if (!application)
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ru4tool"));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("help") || args.first() == QLatin1String("--help") ||

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace ru4 {
@@ -60,6 +61,10 @@ public:
     };
     virtual std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) = 0;
+    // The print dialog and the page set-up dialog work on the printer they are given; true when
+    // the user accepted.
+    virtual bool printDialog(QWidget *parent, QPrinter &printer) = 0;
+    virtual bool pageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
 };
 
 // Splits a "description|pattern|..." filter into Qt's name filters ("description (pattern)").

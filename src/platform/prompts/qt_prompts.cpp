@@ -1,3 +1,6 @@
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include "platform/prompts/qt_prompts.h"
 
 #include <QColorDialog>
@@ -104,6 +107,16 @@ std::optional<Prompts::FontChoice> QtPrompts::chooseFont(QWidget *parent, const 
         return std::nullopt;
     FontChoice c{font, initial.color};
     return c;
+}
+
+bool QtPrompts::printDialog(QWidget *parent, QPrinter &printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPrompts::pageSetupDialog(QWidget *parent, QPrinter &printer) {
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<QColor> QtPrompts::chooseColor(QWidget *parent, const QColor &initial) {

@@ -56,4 +56,16 @@ std::optional<QColor> ScriptedPrompts::chooseColor(QWidget *, const QColor &init
     return next(colors_, std::optional<QColor>());
 }
 
+bool ScriptedPrompts::printDialog(QWidget *, QPrinter &printer) {
+    shown_.append({QStringLiteral("print"), QString(), QString(), {}});
+    const PrinterAnswer answer = next(printAnswers_, PrinterAnswer());
+    return answer && answer(printer);
+}
+
+bool ScriptedPrompts::pageSetupDialog(QWidget *, QPrinter &printer) {
+    shown_.append({QStringLiteral("pagesetup"), QString(), QString(), {}});
+    const PrinterAnswer answer = next(pageSetupAnswers_, PrinterAnswer());
+    return answer && answer(printer);
+}
+
 }  // namespace ru4

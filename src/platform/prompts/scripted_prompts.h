@@ -12,7 +12,7 @@ namespace ru4 {
 class ScriptedPrompts : public Prompts {
 public:
     struct Shown {
-        QString kind;   // "message", "box", "open", "save", "folder", "font", "color"
+        QString kind;   // "message", "box", "open", "save", "folder", "font", "color", "print", "pagesetup"
         QString title;
         QString text;   // message text, or the file name the dialog was opened with
         FileDialogRequest request;
@@ -27,6 +27,11 @@ public:
     void answerFolder(std::optional<QString> folder) { folders_.push_back(std::move(folder)); }
     void answerFont(std::optional<FontChoice> font) { fonts_.push_back(std::move(font)); }
     void answerColor(std::optional<QColor> color) { colors_.push_back(std::move(color)); }
+    // A print or page set-up dialog's answer: what the user set on the printer, then whether
+    // the dialog was accepted. Without an answer the dialog is cancelled.
+    using PrinterAnswer = std::function<bool(QPrinter &)>;
+    void answerPrint(PrinterAnswer answer) { printAnswers_.push_back(std::move(answer)); }
+    void answerPageSetup(PrinterAnswer answer) { pageSetupAnswers_.push_back(std::move(answer)); }
 
     const QList<Shown> &shown() const { return shown_; }
     QStringList messages() const;  // texts of every message and message box, in order
@@ -40,6 +45,8 @@ public:
     std::optional<QString> chooseFolder(QWidget *parent, const QString &title, const QString &initial) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
     std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
+    bool printDialog(QWidget *parent, QPrinter &printer) override;
+    bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
 
 private:
     QList<Shown> shown_;
@@ -48,6 +55,8 @@ private:
     std::deque<std::optional<QString>> folders_;
     std::deque<std::optional<FontChoice>> fonts_;
     std::deque<std::optional<QColor>> colors_;
+    std::deque<PrinterAnswer> printAnswers_;
+    std::deque<PrinterAnswer> pageSetupAnswers_;
 };
 
 }  // namespace ru4

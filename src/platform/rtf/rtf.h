@@ -7,7 +7,7 @@
 // tab stops with alignment and leader, bullets and numbering (QTextList; the list's indent is
 // the RTF level, level 0 lists have indent 0 so the bullet sits in the paragraph's own margin),
 // tables, links (HYPERLINK fields) and pictures (PNG and JPEG bytes kept as they came; DIB
-// decoded; metafiles keep their bytes behind a placeholder picture).
+// decoded; metafiles are drawn through the picture layer and keep their bytes).
 // Picture resources are named "rtfimage://<sha1>.<kind>" in the document.
 
 #include <QByteArray>

@@ -2,6 +2,7 @@
 // the QTextDocument as the text arrives. Every limit below keeps hostile input from costing more
 // than a small multiple of its own size.
 
+#include "platform/picture/metafile.h"
 #include "platform/rtf/rtf_internal.h"
 #include "platform/textformat/text_properties.h"
 
@@ -916,6 +917,13 @@ private:
         hPt = std::clamp(hPt, 1.0, 1584.0);
         if (state().dest != Dest::Normal)
             return;
+        if (image.isNull() && (kind == QLatin1String("wmf") || kind == QLatin1String("emf"))) {
+            // Metafiles are drawn at their size on the page, within the document's pixels.
+            const QSize size(std::min(kMaxPictureSide, static_cast<int>(text::pointsToUnits(wPt))),
+                             std::min(kMaxPictureSide, static_cast<int>(text::pointsToUnits(hPt))));
+            if (qint64(size.width()) * size.height() <= pixelsLeft_)
+                image = picture::metafileToImage(pic.data, size);
+        }
         if (image.isNull()) {
             const int w = static_cast<int>(text::pointsToUnits(wPt)), h = static_cast<int>(text::pointsToUnits(hPt));
             image = qint64(std::clamp(w, 8, 512)) * std::clamp(h, 8, 512) <= pixelsLeft_ ? placeholder(w, h) : placeholder(8, 8);

@@ -1,0 +1,132 @@
+#include "output/paged_document.h"
+
+#include "platform/error/error.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ru4 {
+
+namespace {
+
+constexpr qreal kUnitsPerInch = 96.0;
+constexpr int kMaxPictureDpi = 600;
+
+// Copies the pictures that the copy's image formats name from the source's resources.
+void copyPictures(const QTextDocument &source, QTextDocument &copy) {
+    for (QTextBlock b = copy.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl url(f.toImageFormat().name());
+            const QVariant res = source.resource(QTextDocument::ImageResource, url);
+            if (res.isValid())
+                copy.addResource(QTextDocument::ImageResource, url, res);
+        }
+}
+
+}  // namespace
+
+PageDevice PageDevice::fromPrinter(const QPrinter &printer) {
+    PageDevice d;
+    const int dpi = std::clamp(printer.resolution(), 72, kMaxPictureDpi);
+    d.dpiX = d.dpiY = dpi;
+    const QPageLayout layout = printer.pageLayout();
+    d.physical = layout.fullRectPixels(dpi).size();
+    d.margins = layout.marginsPixels(dpi);
+    d.printable = QRect(QPoint(0, 0), d.physical).marginsRemoved(d.margins).size();
+    return d;
+}
+
+PageDevice PageDevice::fromScreen(const QPrinter &printer, int screenDpi) {
+    PageDevice d;
+    const int dpi = std::clamp(screenDpi, 48, kMaxPictureDpi);
+    d.dpiX = d.dpiY = dpi;
+    d.physical = printer.pageLayout().fullRectPixels(dpi).size();
+    d.printable = d.physical;
+    d.margins = QMargins();
+    return d;
+}
+
+QRect PageDevice::contentRect() const {
+    QRect r(QPoint(0, 0), physical);
+    r = r.marginsRemoved(margins);
+    if (r.width() < 1)
+        r.setWidth(1);
+    if (r.height() < 1)
+        r.setHeight(1);
+    return r;
+}
+
+PagedDocument::PagedDocument(const QTextDocument &source, QSizeF contentSize)
+    : doc_(source.clone()), contentSize_(contentSize.expandedTo(QSizeF(10, 10))) {
+    copyPictures(source, *doc_);
+    doc_->setUndoRedoEnabled(false);
+    // The device's margins are the page's margins; the text starts at the printable area.
+    QTextFrameFormat root = doc_->rootFrame()->frameFormat();
+    root.setMargin(0);
+    root.setPadding(0);
+    doc_->rootFrame()->setFrameFormat(root);
+    doc_->setPageSize(contentSize_);
+}
+
+PagedDocument::~PagedDocument() = default;
+
+int PagedDocument::pageCount() const { return doc_->pageCount(); }
+
+void PagedDocument::drawPage(int index, QPainter &painter) const {
+    const QRectF page(0, index * contentSize_.height(), contentSize_.width(), contentSize_.height());
+    painter.save();
+    painter.translate(0, -page.top());
+    painter.setClipRect(page, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = page;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    doc_->documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+void PagedDocument::drawOnDevice(int index, QPainter &painter, const PageDevice &device) const {
+    const QRect content = device.contentRect();
+    painter.save();
+    painter.translate(content.topLeft());
+    painter.scale(content.width() / contentSize_.width(), content.height() / contentSize_.height());
+    drawPage(index, painter);
+    painter.restore();
+}
+
+void printDocument(const QTextDocument &document, QPrinter &printer, const QString &title) {
+    printer.setDocName(title);
+    printer.setFullPage(false);
+    // The printable page in the document's units.
+    const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Inch);
+    const PagedDocument pages(document, QSizeF(paint.width() * kUnitsPerInch, paint.height() * kUnitsPerInch));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Error(QStringLiteral("Printing failed: the printer \"%1\" cannot be opened.").arg(printer.printerName()));
+    const QRect area = printer.pageRect(QPrinter::DevicePixel).toRect();
+    const qreal sx = area.width() / pages.contentSize().width();
+    const qreal sy = area.height() / pages.contentSize().height();
+    const int count = pages.pageCount();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !printer.newPage())
+            throw Error(QStringLiteral("Printing failed on page %1.").arg(i + 1));
+        painter.save();
+        painter.scale(sx, sy);
+        pages.drawPage(i, painter);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw Error(QStringLiteral("Printing failed: the printer did not accept the document."));
+}
+
+}  // namespace ru4

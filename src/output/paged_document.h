@@ -1,0 +1,66 @@
+#pragma once
+// A document laid out in pages: the editor's document copied and laid out by Qt's paged layout
+// for a page of a device, so that printing, the preview's page pictures and the exports draw
+// the same pages. Laying out gives the page count; a page is drawn only when asked for.
+
+#include <QMargins>
+#include <QRect>
+#include <QString>
+#include <QSize>
+#include <QSizeF>
+
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class QTextDocument;
+
+namespace ru4 {
+
+// The page geometry of a device in its own pixels: resolution, the physical page, the printable
+// area and the four margins (offsets of the printable area).
+struct PageDevice {
+    int dpiX = 300;
+    int dpiY = 300;
+    QSize physical{2480, 3507};
+    QSize printable{2400, 3281};
+    QMargins margins{40, 40, 40, 40};
+
+    // The preview's device until the user chooses one.
+    static PageDevice initial() { return {}; }
+    // The printer's page as set up; resolutions above 600 dpi are taken at 600 so that page
+    // pictures stay within the 16-bit coordinates of Windows metafiles.
+    static PageDevice fromPrinter(const QPrinter &printer);
+    // The screen's resolution over the printer's paper.
+    static PageDevice fromScreen(const QPrinter &printer, int screenDpi);
+    // The area the text is laid out in, in device pixels: the page less the margins.
+    QRect contentRect() const;
+    bool operator==(const PageDevice &) const = default;
+};
+
+class PagedDocument {
+public:
+    // Copies `source` (with its pictures) and lays it out for pages of `contentSize` in the
+    // document's own units (96 per inch).
+    PagedDocument(const QTextDocument &source, QSizeF contentSize);
+    ~PagedDocument();
+
+    int pageCount() const;
+    QSizeF contentSize() const { return contentSize_; }
+    // Draws page `index` (from 0) at the painter's origin in document units; the caller scales
+    // to its device.
+    void drawPage(int index, QPainter &painter) const;
+    // Draws page `index` on a page of `device`, in its pixels, inside its margins.
+    void drawOnDevice(int index, QPainter &painter, const PageDevice &device) const;
+
+private:
+    std::unique_ptr<QTextDocument> doc_;
+    QSizeF contentSize_;
+};
+
+// Prints the whole document on `printer` as it is set up, laid out over the printable page
+// (no further margins), one page per printer page, under `title`. Throws ru4::Error when the
+// printer cannot be opened.
+void printDocument(const QTextDocument &document, QPrinter &printer, const QString &title);
+
+}  // namespace ru4

@@ -1,0 +1,119 @@
+// Printing commands of ru4tool: print a document to a PDF file through the program's printing
+// path, and write its preview pages as metafiles.
+
+#include "documents/document_conversion.h"
+#include "output/page_pictures.h"
+#include "output/paged_document.h"
+#include "platform/error/error.h"
+#include "ru4tool/commands.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace ru4tool {
+namespace {
+
+std::optional<QPageSize> pageSizeByName(const QString &name) {
+    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
+        const QPageSize size{QPageSize::PageSizeId(id)};
+        if (QPageSize::key(QPageSize::PageSizeId(id)).compare(name, Qt::CaseInsensitive) == 0 ||
+            size.name().compare(name, Qt::CaseInsensitive) == 0)
+            return size;
+    }
+    return std::nullopt;
+}
+
+int print(const QStringList &args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The document to print (any kind convert reads)."));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The PDF file to write."));
+    parser.addOption({QStringLiteral("page-size"), QStringLiteral("The paper (A4, Letter, A5, ...); A4 when not given."),
+                      QStringLiteral("SIZE"), QStringLiteral("A4")});
+    const int done = parseCommandLine(parser, QStringLiteral("print"),
+                                      QStringLiteral("Prints a document to a PDF file as the program prints it: laid "
+                                                     "out over the printable page, one page after another."),
+                                      args, 2, 2);
+    if (done >= 0)
+        return done;
+    const QString in = parser.positionalArguments().at(0);
+    const QString out = parser.positionalArguments().at(1);
+    const std::optional<QPageSize> pageSize = pageSizeByName(parser.value(QStringLiteral("page-size")));
+    if (!pageSize) {
+        printError(QStringLiteral("unknown page size %1").arg(parser.value(QStringLiteral("page-size"))));
+        return 2;
+    }
+    // The PDF is written beside OUT and takes its name only when complete.
+    const QString partial = out + QStringLiteral(".part");
+    try {
+        QTextDocument document;
+        ru4::readDocumentByKind(document, in);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(partial);
+        printer.setPageSize(*pageSize);
+        ru4::printDocument(document, printer, QFileInfo(in).absoluteFilePath());
+        QFile::remove(out);
+        if (!QFile::rename(partial, out))
+            throw ru4::Error(QStringLiteral("Cannot create file \"%1\".").arg(out));
+    } catch (const ru4::Error &e) {
+        QFile::remove(partial);
+        printError(e.message() == QLatin1String("Error") ? QStringLiteral("%1 is not a valid compressed document").arg(in)
+                                                          : e.message());
+        return 1;
+    }
+    return 0;
+}
+
+int pages(const QStringList &args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The document (any kind convert reads)."));
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder to write the pages into."));
+    parser.addOption({QStringLiteral("emf"), QStringLiteral("Write enhanced metafiles (n.EMF) instead of n.WMF.")});
+    const int done = parseCommandLine(parser, QStringLiteral("pages"),
+                                      QStringLiteral("Writes the pages of a document as the print preview makes them, "
+                                                     "one metafile per page: 1.WMF, 2.WMF, ... (existing files of these "
+                                                     "names are replaced)."),
+                                      args, 2, 2);
+    if (done >= 0)
+        return done;
+    const QString in = parser.positionalArguments().at(0);
+    const QDir dir(parser.positionalArguments().at(1));
+    if (!dir.exists()) {
+        printError(QStringLiteral("no such folder: %1").arg(dir.path()));
+        return 1;
+    }
+    const QString extension = parser.isSet(QStringLiteral("emf")) ? QStringLiteral("EMF") : QStringLiteral("WMF");
+    try {
+        QTextDocument document;
+        ru4::readDocumentByKind(document, in);
+        const ru4::PageDevice device = ru4::PageDevice::initial();
+        const QRect content = device.contentRect();
+        const auto laidOut = std::make_shared<const ru4::PagedDocument>(
+            document, QSizeF(content.width() * 96.0 / device.dpiX, content.height() * 96.0 / device.dpiY));
+        const int count = laidOut->pageCount();
+        for (int i = 0; i < count; ++i)
+            ru4::PagePicture(laidOut, i, device)
+                .save(dir.filePath(QStringLiteral("%1.%2").arg(i + 1).arg(extension)));
+        printLine(QStringLiteral("%1 pages written to %2").arg(count).arg(dir.path()));
+    } catch (const ru4::Error &e) {
+        printError(e.message() == QLatin1String("Error") ? QStringLiteral("%1 is not a valid compressed document").arg(in)
+                                                          : e.message());
+        return 1;
+    }
+    return 0;
+}
+
+const RegisterCommand printCommand({QStringLiteral("print"), QStringLiteral("IN OUT.pdf [--page-size SIZE]"),
+                                    QStringLiteral("Print a document to a PDF file."), print, true});
+const RegisterCommand pagesCommand({QStringLiteral("pages"), QStringLiteral("IN DIR [--emf]"),
+                                    QStringLiteral("Write a document's preview pages as metafiles."), pages, true});
+
+}  // namespace
+}  // namespace ru4tool

@@ -1,0 +1,98 @@
+// ru4tool print and ru4tool pages run the program's printing path and page pictures.
+
+#include "platform/picture/metafile.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ru4::test::runTool;
+using ru4::test::TempFolder;
+
+QByteArray lines(int n) {
+    QByteArray text;
+    for (int i = 0; i < n; ++i)
+        text += "Radek " + QByteArray::number(i) + " textu, ktery se tiskne.\r\n";
+    return text;
+}
+
+QString pdfInfo(const QString &pdf) {
+    return runTool(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf}, QDir::tempPath()).out;
+}
+
+TEST(Ru4toolPrint, WritesThePagesToAPdfOfTheSizeAsked) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TempFolder tmp;
+    tmp.write("doc.txt", lines(200));
+    struct Case {
+        QStringList extra;
+        const char *size;
+    };
+    for (const Case &c : {Case{{}, "595 x 842"}, Case{{"--page-size", "Letter"}, "612 x 792"}}) {
+        SCOPED_TRACE(c.size);
+        const auto run = runTool(RU4TOOL_PATH, QStringList{"print", "doc.txt", "out.pdf"} + c.extra, tmp.path());
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QString info = pdfInfo(tmp.file("out.pdf"));
+        EXPECT_TRUE(info.contains(c.size)) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+[2-9]\\b"))) << info.toStdString();
+    }
+    const QString text = runTool(QStandardPaths::findExecutable("pdftotext"), {tmp.file("out.pdf"), "-"}, tmp.path()).out;
+    EXPECT_TRUE(text.contains("Radek 0 textu"));
+    EXPECT_TRUE(text.contains("Radek 199 textu"));
+}
+
+TEST(Ru4toolPrint, FailuresLeaveNoFileBehind) {
+    TempFolder tmp;
+    tmp.write("doc.txt", "text");
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    for (const Case &c : {Case{{"print", "missing.txt", "out.pdf"}, 1},
+                          Case{{"print", "doc.txt", "out.pdf", "--page-size", "Napkin"}, 2},
+                          Case{{"print", "doc.txt", "no/such/dir/out.pdf"}, 1},
+                          Case{{"pages", "doc.txt", "no/such/dir"}, 1}}) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto run = runTool(RU4TOOL_PATH, c.args, tmp.path());
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"doc.txt"});
+    }
+}
+
+TEST(Ru4toolPages, WritesOneMetafilePerPageNamedByNumber) {
+    TempFolder tmp;
+    QByteArray doc = "{\\rtf1\\ansi Prvni\\page Druha\\page Treti}";
+    tmp.write("doc.rtf", doc);
+    QDir(tmp.path()).mkdir("out");
+    tmp.write("out/2.WMF", "old");  // replaced
+    for (const bool emf : {false, true}) {
+        SCOPED_TRACE(emf);
+        QStringList args{"pages", "doc.rtf", "out"};
+        if (emf)
+            args << "--emf";
+        const auto run = runTool(RU4TOOL_PATH, args, tmp.path());
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("3 pages"));
+        for (int n = 1; n <= 3; ++n) {
+            const QByteArray data = tmp.read(QStringLiteral("out/%1.%2").arg(n).arg(emf ? "EMF" : "WMF"));
+            const auto info = ru4::picture::inspectMetafile(data);
+            ASSERT_TRUE(info) << n;
+            EXPECT_EQ(info->kind, emf ? ru4::picture::MetafileKind::Emf : ru4::picture::MetafileKind::Wmf);
+            // The preview's page: 2480 × 3507 pixels at 300 dpi (A4).
+            EXPECT_NEAR(info->sizeMm.width(), 210, 1);
+            EXPECT_NEAR(info->sizeMm.height(), 297, 1);
+        }
+        EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("out/4.%1").arg(emf ? "EMF" : "WMF"))));
+    }
+}
+
+}  // namespace
