@@ -1,6 +1,7 @@
 // A copy of the program in a folder its user cannot write to, run for real: it must find its
 // shipped files there and write everything else under the user's XDG folders. ProgramRun as root,
 // the copy runs as the user "nobody", since write bits do not stop root.
+#include "app/main_window.h"
 #include "documents/app_paths.h"
 #include "folder_snapshot.h"
 #include "support/temp_folder.h"
@@ -225,5 +226,7 @@ TEST(CommandLine, VersionAndHelpAnswerWithoutWindowOrRunningCopy) {
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0), c.firstLine);
     }
+    // The version the package and the AppStream file carry is the one the window's caption shows.
+    EXPECT_EQ(QString::fromLatin1(ru4::kProgramCaption), "RU4 " RU4_VERSION);
     EXPECT_TRUE(QDir(runtime.path()).isEmpty()) << QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
