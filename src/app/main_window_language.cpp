@@ -48,7 +48,7 @@ void TForm1::Pridat2Click() {
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
     text.replace("\n", "\r\n");
-    const QString target = paths_.languageFile(name);
+    const QString target = paths_.addedLanguageFile(name);
     if (QFileInfo(target) == QFileInfo(chosen->fileName)) {
         selectLanguage(name);
         return;

@@ -34,7 +34,10 @@ public:
     explicit AssociationsSubsystem(Workspace &ws) {
         ws.hooks().registerAssociations = [&ws] {
             // The entries start this executable and take the icon from its folder; a window
-            // working on another program folder (as under test) registers nothing.
+            // working on another program folder (as under test) registers nothing. An
+            // installed program is registered by the desktop files of its package.
+            if (ws.paths().isInstalled())
+                return;
             const QString program = QCoreApplication::applicationFilePath();
             if (QFileInfo(QFileInfo(program).absolutePath()) != QFileInfo(ws.paths().programDir()))
                 return;

@@ -1,6 +1,7 @@
 // ru4tool: scripting access to the program's file formats.
 //   ru4tool <command> [options] [arguments]
 //   ru4tool help [command]
+//   ru4tool --version
 
 #include "ru4tool/commands.h"
 
@@ -67,7 +68,8 @@ void printUsage() {
     out << "Usage: ru4tool <command> [options] [arguments]\n\nCommands:\n";
     for (const ru4tool::Command &c : ru4tool::commands())
         out << "  " << c.name.leftJustified(10) << c.summary << '\n';
-    out << "\nru4tool help <command> shows the options of a command." << Qt::endl;
+    out << "\nru4tool help <command> shows the options of a command; ru4tool --version shows the version."
+        << Qt::endl;
 }
 
 const ru4tool::Command *find(const QString &name) {
@@ -94,7 +96,12 @@ int main(int argc, char **argv) {
     if (!application)
         application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ru4tool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RU4_VERSION));
     QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 1 && args.first() == QLatin1String("--version")) {
+        ru4tool::printLine(QStringLiteral("ru4tool " RU4_VERSION));
+        return 0;
+    }
     if (args.isEmpty() || args.first() == QLatin1String("help") || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {
         if (args.size() >= 2) {
