@@ -50,6 +50,8 @@ public:
     virtual ProgressGauge &gauge() = 0;  // Gauge1, the shared progress bar
     virtual QWidget *window() = 0;
     virtual QString caption() const = 0;  // the main window's caption
+    // The language file in force (the interface's language, also after a change while running).
+    virtual const IniFile *languageSource() const = 0;
 
     // The selection refresh and the command-state refresh.
     virtual void selectChange() = 0;

@@ -300,7 +300,9 @@ TEST(FindCommand, DialogsBelongToTheirEditor) {
     f.setText("two");
     f.run("Najit1");
     EXPECT_NE(f.search()->findDialogIfAny(), first.data());
-    f.run("Zavrit1");  // the save dialog is cancelled; the tab closes with its dialogs
+    f.prompts.answerBox(MessageAnswer::No);  // don't save; the tab closes with its dialogs
+    f.prompts.answerBox(MessageAnswer::No);
+    f.run("Zavrit1");
     EXPECT_TRUE(first);
     f.run("Zavrit1");
     EXPECT_FALSE(first);

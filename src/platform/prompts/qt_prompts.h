@@ -15,6 +15,8 @@ public:
     std::optional<QString> chooseFolder(QWidget *parent, const QString &title, const QString &initial) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
     std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
+    MessageAnswer askYesNoCancel(QWidget *parent, const QString &title, const QString &text,
+                                 const QStringList &buttonTexts) override;
 
 private:
     std::optional<FileDialogResult> fileDialog(QWidget *parent, const FileDialogRequest &request, bool save);

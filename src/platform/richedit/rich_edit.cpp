@@ -396,6 +396,14 @@ void RichEdit::keyPressEvent(QKeyEvent *event) {
         event->ignore();
         return;
     }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        // Undo and redo may change the format at the caret without moving it: the selection
+        // event follows all the same, so that what shows the format is refreshed.
+        QTextEdit::keyPressEvent(event);
+        lastRevision_ = -1;
+        emitSelectionChange();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 
