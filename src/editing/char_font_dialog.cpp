@@ -86,6 +86,7 @@ CharFontDialog::CharFontDialog(QWidget *parent, const IniFile *source, Prompts &
     SizeBox->setInsertPolicy(QComboBox::NoInsert);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         SizeBox->addItem(QString::number(size));
+    SizeBox->setMinimumWidth(72);
     SizeBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,4}([.,]\\d{0,2})?")),
                                                           SizeBox));
 
