@@ -3,6 +3,7 @@
 #include "i18n/message_table.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/component_registry.h"
+#include "platform/ui/plain_text.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -110,7 +111,7 @@ QWidget *DocumentTabs::newTab() {
     const QString title = messages_.text(4);
     sheet->setProperty(kCaptionProperty, title);
     const int index = control_->addTab(sheet, tabText(control_->tabBar(), title));
-    control_->setTabToolTip(index, title);
+    control_->setTabToolTip(index, ui::plainToolTip(title));
     control_->setCurrentIndex(index);
 
     registry_.add(editor);
@@ -162,7 +163,7 @@ void DocumentTabs::setCaption(QWidget *sheet, const QString &caption) {
         return;
     sheet->setProperty(kCaptionProperty, caption);
     control_->setTabText(index, tabText(control_->tabBar(), caption));
-    control_->setTabToolTip(index, caption);
+    control_->setTabToolTip(index, ui::plainToolTip(caption));  // a path is shown as it is
 }
 
 bool DocumentTabs::isSaved(const QWidget *sheet) const {
