@@ -357,6 +357,7 @@ void TForm1::connectHandlers() {
     connect(menu(QStringLiteral("Nastaveni1")), &QMenu::aboutToShow, this, &TForm1::Nastaveni1Click);
 
     connect(pageControl_, &PageControl::userChangedTab, this, &TForm1::PageControl1Change);
+    connect(pageControl_, &QTabWidget::currentChanged, this, [this] { guard_.run([this] { activeTabChanged(); }); });
     connect(pageControl_, &PageControl::pressed, this, [this](int active) { pressedTab_ = active; });
     connect(pageControl_, &PageControl::released, this, [this](int under) {
         if (under >= 0 && pressedTab_ >= 0)

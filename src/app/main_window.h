@@ -110,6 +110,9 @@ public:
 
     void UpdateCursorPos();
     void SelectChange();
+    // Steps 1 to 9 of the selection refresh: the format bar, the ruler and the command state
+    // from the active editor, without marking the document.
+    void refreshFormatBar();
     void SetModified(bool modified);
     void RichChange();
     void RichEditChange() { RichChange(); }
@@ -144,6 +147,13 @@ private:
     std::vector<std::pair<int, QString>> sessionKeys() const;
     void openHere(const QString &path);
     void FormClose();
+    // Closing an unsaved document asks first: save (through save as), don't save, or cancel.
+    // True when the tab may close; a cancelled question or save dialog keeps it.
+    bool confirmClose(QWidget *sheet);
+    // At shut-down: asks for every unsaved tab; false when the user cancelled.
+    bool confirmCloseAll();
+    // Another tab became active: its counts, format and undo state replace the previous tab's.
+    void activeTabChanged();
     void placeOnScreen(int left, int top);
 
     AppPaths paths_;

@@ -4,6 +4,7 @@
 #include "documents/document_files.h"
 #include "documents/document_tabs.h"
 #include "documents/subsystems.h"
+#include "editing/char_font_dialog.h"
 #include "platform/files/regular_file.h"
 #include "platform/inifile/inifile.h"
 #include "platform/shell/shell.h"
@@ -44,8 +45,8 @@ void TForm1::FormCreate() {
     tabs_->resetCounter();
     // 7. An installer left over by the update check.
     QFile::remove(paths_.file(QStringLiteral("RIraror.exe")));
-    // 8. The fonts of the system.
-    fontName_->addItems(QFontDatabase::families());
+    // 8. The fonts of the system, by family name (without the foundry a family may carry).
+    fontName_->addItems(plainFontFamilies());
     fontName_->setCurrentIndex(-1);
     // 9. Window state, info toggle and bars.
     const bool maximized = settings_->readBool(kSettings, QStringLiteral("okno"), true);
@@ -134,6 +135,11 @@ void TForm1::restoreSession() {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
+    // An unsaved document whose question or save dialog is cancelled keeps the program running.
+    if (!confirmCloseAll()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -143,6 +143,13 @@ void TForm1::buildFormatBar() {
 }
 
 void TForm1::SelectChange() {
+    if (!activeEditor())
+        return;
+    refreshFormatBar();
+    tabs_->setSaved(tabs_->activeTab(), false);
+}
+
+void TForm1::refreshFormatBar() {
     RichEdit *editor = activeEditor();
     if (!editor)
         return;
@@ -192,7 +199,6 @@ void TForm1::SelectChange() {
             break;  // the buttons stay as they were; all three menu items stay enabled
         }
     }
-    tabs_->setSaved(tabs_->activeTab(), false);
 }
 
 }  // namespace ru4

@@ -3,6 +3,8 @@
 
 #include "documents/document_files.h"
 #include "documents/document_tabs.h"
+#include "i18n/language.h"
+#include "platform/inifile/inifile.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/shell/link_check.h"
@@ -30,24 +32,93 @@ void TForm1::Noveokno1Click() {
     FocusEditor();  // typing goes to the new document
 }
 
+namespace {
+// Set on a tab whose unsaved document the user chose not to save at shut-down.
+constexpr char kDiscardProperty[] = "ru4CloseWithoutSaving";
+}  // namespace
+
+bool TForm1::confirmClose(QWidget *sheet) {
+    if (tabs_->isSaved(sheet) || sheet->property(kDiscardProperty).toBool())
+        return true;
+    // The question's texts, from the language file in force.
+    QObject texts;
+    texts.setObjectName(QStringLiteral("CloseQuestionTexts"));
+    QAction *question = nullptr;
+    QStringList buttons;
+    for (const char *name : {"CloseQuestion", "CloseSave", "CloseDiscard", "CloseCancel"})
+        (new QAction(&texts))->setObjectName(QString::fromLatin1(name));
+    i18n::applyWindowTexts(&texts, i18n::TextWindow::CloseQuestion, languageSource_.get());
+    for (QAction *a : texts.findChildren<QAction *>()) {
+        if (a->objectName() == QLatin1String("CloseQuestion"))
+            question = a;
+        else
+            buttons << a->text();
+    }
+    // The caption is its own line: a path is shown as it is, never read as a format.
+    switch (prompts_->askYesNoCancel(this, windowTitle(), question->text() + QStringLiteral("\n\n") + tabs_->caption(sheet),
+                                     buttons)) {
+    case MessageAnswer::No: return true;
+    case MessageAnswer::Yes: break;
+    default: return false;
+    }
+    // Save as, with the caption and its type in the dialog; a cancelled or failed save keeps
+    // the tab.
+    files_->presetSaveDialogFor(tabs_->caption(sheet));
+    click(item(QStringLiteral("Ulozitjako1")));
+    return tabs_->isSaved(sheet);
+}
+
+bool TForm1::confirmCloseAll() {
+    QList<QWidget *> discarded;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        QWidget *sheet = tabs_->tab(i);
+        if (tabs_->isSaved(sheet))
+            continue;
+        tabs_->control()->setCurrentIndex(i);  // the user sees the document asked about
+        if (!confirmClose(sheet)) {
+            for (QWidget *d : discarded)
+                d->setProperty(kDiscardProperty, QVariant());
+            return false;
+        }
+        if (!tabs_->isSaved(sheet)) {
+            sheet->setProperty(kDiscardProperty, true);
+            discarded << sheet;
+        }
+    }
+    return true;
+}
+
 void TForm1::Zavrit1Click() {
     QWidget *sheet = tabs_->activeTab();
     if (!sheet)
         return;
-    if (!tabs_->isSaved(sheet)) {
-        // The save-as dialog comes up with the caption and its type; a cancel loses the text.
-        files_->presetSaveDialogFor(tabs_->caption(sheet));
-        click(item(QStringLiteral("Ulozitjako1")));
-    }
+    if (!confirmClose(sheet))
+        return;
     tabs_->destroyActive();
     UpdateCursorPos();
 }
 
 void TForm1::Zavritvse1Click() {
     const int count = tabs_->count();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && tabs_->count() > 0; ++i) {
+        const int before = tabs_->count();
         click(item(QStringLiteral("Zavrit1")));
+        if (tabs_->count() == before)
+            break;  // the user kept this tab: the rest stay open too
+    }
     UpdateCursorPos();
+}
+
+void TForm1::activeTabChanged() {
+    RichEdit *editor = activeEditor();
+    if (!editor)
+        return;
+    refreshFormatBar();
+    SetModified(editor->isModified());
+    item(QStringLiteral("UndoBtn"))->setEnabled(editor->canUndo());
+    item(QStringLiteral("Zpet1"))->setEnabled(editor->canUndo());
+    item(QStringLiteral("Odvolatzpet1"))->setEnabled(editor->canRedo());
+    item(QStringLiteral("RedoBtn"))->setEnabled(editor->canRedo());
 }
 
 void TForm1::Pocetlistu1Click() { prompts_->showMessage(this, QString::number(tabs_->count())); }

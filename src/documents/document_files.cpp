@@ -166,6 +166,7 @@ void DocumentFiles::Otevrit1Click() {
     const QString path = chosen->fileName;
     ProgressGauge &gauge = ws_.gauge();
     gauge.setMaximum(100);
+    gauge.setProgress(0);
     gauge.show();
     newTab();
     DocumentTabs &tabs = ws_.tabs();
@@ -203,6 +204,7 @@ void DocumentFiles::Otevrit1Click() {
 void DocumentFiles::dropFiles(const QStringList &paths) {
     ProgressGauge &gauge = ws_.gauge();
     gauge.setMaximum(100);
+    gauge.setProgress(0);
     gauge.show();
     for (const QString &path : paths) {
         newTab();

@@ -3,6 +3,7 @@
 #include "i18n/message_table.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/component_registry.h"
+#include "platform/ui/plain_text.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -18,6 +19,19 @@ constexpr char kHighlightProperty[] = "ru4Highlighted";
 const QColor kHighlightColor(200, 30, 30);
 
 QString escapeMnemonic(QString text) { return text.replace(u'&', QLatin1String("&&")); }
+
+// Names wider than this are shortened in the middle; shorter ones are shown whole.
+constexpr int kWidestTabText = 320;
+
+// A tab shows the file name of its document; the whole path is its tool tip and its caption.
+QString tabText(const QTabBar *bar, const QString &caption) {
+    QString name = caption;
+    const qsizetype slash = caption.lastIndexOf(u'/');
+    if (slash >= 0 && slash + 1 < caption.size())
+        name = caption.mid(slash + 1);
+    name = bar->fontMetrics().elidedText(name, Qt::ElideMiddle, kWidestTabText);
+    return escapeMnemonic(name);
+}
 }  // namespace
 
 // --- PageControl ------------------------------------------------------------------------
@@ -29,7 +43,8 @@ PageControl::PageControl(QWidget *parent) : QTabWidget(parent) {
     setDocumentMode(false);
     tabBar()->installEventFilter(this);
     tabBar()->setExpanding(false);
-    tabBar()->setElideMode(Qt::ElideMiddle);
+    // Each tab keeps its whole name; the scroll buttons reach the tabs that do not fit.
+    tabBar()->setElideMode(Qt::ElideNone);
     connect(tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
         indexBeforePress_ = currentIndex();
         pressedIndex_ = index;
@@ -95,8 +110,8 @@ QWidget *DocumentTabs::newTab() {
 
     const QString title = messages_.text(4);
     sheet->setProperty(kCaptionProperty, title);
-    const int index = control_->addTab(sheet, escapeMnemonic(title));
-    control_->setTabToolTip(index, title);
+    const int index = control_->addTab(sheet, tabText(control_->tabBar(), title));
+    control_->setTabToolTip(index, ui::plainToolTip(title));
     control_->setCurrentIndex(index);
 
     registry_.add(editor);
@@ -147,8 +162,8 @@ void DocumentTabs::setCaption(QWidget *sheet, const QString &caption) {
     if (index < 0)
         return;
     sheet->setProperty(kCaptionProperty, caption);
-    control_->setTabText(index, escapeMnemonic(caption));
-    control_->setTabToolTip(index, caption);
+    control_->setTabText(index, tabText(control_->tabBar(), caption));
+    control_->setTabToolTip(index, ui::plainToolTip(caption));  // a path is shown as it is
 }
 
 bool DocumentTabs::isSaved(const QWidget *sheet) const {

@@ -91,14 +91,22 @@ EditCommands *EditCommands::of(QObject *window) {
 
 // --- undo, clipboard, selection ----------------------------------------------------------
 
+// Undo and redo may change the format at the caret without moving it, so the format bar and
+// the ruler are refreshed after them.
 void EditCommands::Zpet1Click() {
-    if (RichEdit *e = ws_.activeEditor())
-        e->undo();  // nothing to undo: nothing happens
+    RichEdit *e = ws_.activeEditor();
+    if (!e || !e->canUndo())
+        return;  // nothing to undo: nothing happens
+    e->undo();
+    ws_.selectChange();
 }
 
 void EditCommands::Odvolatzpet1Click() {
-    if (RichEdit *e = ws_.activeEditor())
-        e->redo();
+    RichEdit *e = ws_.activeEditor();
+    if (!e || !e->canRedo())
+        return;
+    e->redo();
+    ws_.selectChange();
 }
 
 void EditCommands::Vyjmout1Click() {
@@ -225,6 +233,7 @@ void EditCommands::Najit1Click() {
     if (!e)
         return;
     FindDialog &d = searchOf(*e, this, anchor_).findDialog();
+    d.applyTexts(ws_.languageSource());  // the interface's language, as it is now
     const QString selected = e->selText();
     if (!selected.isEmpty())
         d.setFindText(selected);
@@ -236,6 +245,7 @@ void EditCommands::Nahradit1Click() {
     if (!e)
         return;
     FindDialog &d = searchOf(*e, this, anchor_).replaceDialog();
+    d.applyTexts(ws_.languageSource());  // the interface's language, as it is now
     const QString selected = e->selText();
     if (!selected.isEmpty())
         d.setFindText(selected);

@@ -1,5 +1,7 @@
 #include "editing/find_replace.h"
 
+#include "i18n/language.h"
+
 #include "platform/richedit/rich_edit.h"
 
 #include <QCheckBox>
@@ -148,40 +150,42 @@ std::vector<TextMatch> replaceAllMatches(QStringView text, QStringView pattern, 
 FindDialog::FindDialog(Kind kind, QWidget *parent) : QDialog(parent), kind_(kind) {
     const bool replacing = kind == Kind::Replace;
     setObjectName(replacing ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"));
-    setWindowTitle(replacing ? QStringLiteral("Nahradit") : QStringLiteral("Najít"));
     setModal(false);
 
     auto *grid = new QGridLayout;
     findEdit_ = new QLineEdit(this);
     findEdit_->setObjectName(QStringLiteral("FindText"));
-    auto *findLabel = new QLabel(QStringLiteral("&Najít:"), this);
+    auto *findLabel = new QLabel(this);
+    findLabel->setObjectName(QStringLiteral("FindLabel"));
     findLabel->setBuddy(findEdit_);
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(findEdit_, 0, 1);
     if (replacing) {
         replaceEdit_ = new QLineEdit(this);
         replaceEdit_->setObjectName(QStringLiteral("ReplaceText"));
-        auto *replaceLabel = new QLabel(QStringLiteral("Nahradit &čím:"), this);
+        auto *replaceLabel = new QLabel(this);
+        replaceLabel->setObjectName(QStringLiteral("ReplaceLabel"));
         replaceLabel->setBuddy(replaceEdit_);
         grid->addWidget(replaceLabel, 1, 0);
         grid->addWidget(replaceEdit_, 1, 1);
     }
 
-    wholeWord_ = new QCheckBox(QStringLiteral("&Celá slova"), this);
+    wholeWord_ = new QCheckBox(this);
     wholeWord_->setObjectName(QStringLiteral("WholeWord"));
-    matchCase_ = new QCheckBox(QStringLiteral("&Rozlišovat malá a velká písmena"), this);
+    matchCase_ = new QCheckBox(this);
     matchCase_->setObjectName(QStringLiteral("MatchCase"));
     auto *checks = new QVBoxLayout;
     checks->addWidget(wholeWord_);
     checks->addWidget(matchCase_);
 
     // The replace dialog always searches downward.
-    up_ = new QRadioButton(QStringLiteral("Na&horu"), this);
+    up_ = new QRadioButton(this);
     up_->setObjectName(QStringLiteral("Up"));
-    down_ = new QRadioButton(QStringLiteral("&Dolů"), this);
+    down_ = new QRadioButton(this);
     down_->setObjectName(QStringLiteral("Down"));
     down_->setChecked(true);
-    auto *direction = new QGroupBox(QStringLiteral("Směr"), this);
+    auto *direction = new QGroupBox(this);
+    direction->setObjectName(QStringLiteral("Direction"));
     auto *directionLayout = new QHBoxLayout(direction);
     directionLayout->addWidget(up_);
     directionLayout->addWidget(down_);
@@ -196,22 +200,22 @@ FindDialog::FindDialog(Kind kind, QWidget *parent) : QDialog(parent), kind_(kind
     left->addLayout(options);
     left->addStretch();
 
-    findNext_ = new QPushButton(QStringLiteral("Najít &další"), this);
+    findNext_ = new QPushButton(this);
     findNext_->setObjectName(QStringLiteral("FindNext"));
     findNext_->setDefault(true);
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(findNext_);
     if (replacing) {
-        replace_ = new QPushButton(QStringLiteral("&Nahradit"), this);
+        replace_ = new QPushButton(this);
         replace_->setObjectName(QStringLiteral("Replace"));
-        replaceAll_ = new QPushButton(QStringLiteral("Nahradit &vše"), this);
+        replaceAll_ = new QPushButton(this);
         replaceAll_->setObjectName(QStringLiteral("ReplaceAll"));
         buttons->addWidget(replace_);
         buttons->addWidget(replaceAll_);
         connect(replace_, &QPushButton::clicked, this, &FindDialog::replaceRequested);
         connect(replaceAll_, &QPushButton::clicked, this, &FindDialog::replaceAllRequested);
     }
-    auto *cancel = new QPushButton(QStringLiteral("Storno"), this);
+    auto *cancel = new QPushButton(this);
     cancel->setObjectName(QStringLiteral("Cancel"));
     buttons->addWidget(cancel);
     buttons->addStretch();
@@ -222,7 +226,12 @@ FindDialog::FindDialog(Kind kind, QWidget *parent) : QDialog(parent), kind_(kind
     auto *main = new QHBoxLayout(this);
     main->addLayout(left, 1);
     main->addLayout(buttons);
+    applyTexts(nullptr);
     updateButtons();
+}
+
+void FindDialog::applyTexts(const IniFile *source) {
+    i18n::applyWindowTexts(this, i18n::TextWindow::SearchDialogs, source);
 }
 
 QString FindDialog::findText() const { return findEdit_->text(); }

@@ -56,6 +56,8 @@ TextMatch findInText(QStringView text, QStringView pattern, qsizetype from, cons
 std::vector<TextMatch> replaceAllMatches(QStringView text, QStringView pattern, QStringView replacement,
                                          qsizetype from, const FindOptions &options);
 
+class IniFile;
+
 class FindDialog : public QDialog {
     Q_OBJECT
 public:
@@ -63,6 +65,8 @@ public:
     FindDialog(Kind kind, QWidget *parent);
 
     Kind kind() const { return kind_; }
+    // The dialog's texts from the language file (nullptr: the built-in Czech ones).
+    void applyTexts(const IniFile *languageSource);
     QString findText() const;
     void setFindText(const QString &text);
     QString replaceText() const;

@@ -1,6 +1,7 @@
 #include "editing/format_bar.h"
 
 #include "documents/workspace.h"
+#include "editing/char_font_dialog.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/command_guard.h"
@@ -76,7 +77,14 @@ FormatBar::FormatBar(Workspace &ws) : ws_(ws) {
     ws_.connectItem("ColorBtn", this, &FormatBar::ColorBtnClick);
     ws_.connectItem("BackgroundBtn", this, &FormatBar::BackgroundBtnClick);
     ws_.connectItem("Pismo1", this, &FormatBar::Pismo1Click);
+    // The font dialog is the program's own: it has the text colour, and its texts follow the
+    // interface's language.
+    ws_.prompts().setFontDialog([this](QWidget *parent, const Prompts::FontChoice &initial) {
+        return runCharFontDialog(parent, ws_.languageSource(), ws_.prompts(), initial);
+    });
 }
+
+FormatBar::~FormatBar() { ws_.prompts().setFontDialog({}); }
 
 bool FormatBar::down(const char *button) const {
     QAction *a = ws_.item(QString::fromLatin1(button));
@@ -91,8 +99,9 @@ void FormatBar::FontNameChange() {
     const QString name = box ? box->currentText() : QString();
     if (name.isEmpty())
         return;
+    // Documents name families only: a foundry-qualified name is the same family.
     QTextCharFormat change;
-    change.setFontFamilies({name});
+    change.setFontFamilies({plainFontFamily(name)});
     CurrText(*editor).merge(change);
 }
 
@@ -152,27 +161,43 @@ void FormatBar::Pismo1Click() {
     RichEdit *editor = ws_.activeEditor();
     if (!editor)
         return;
-    // The dialog comes up with the selection's font (the insertion point's without one).
+    // The dialog comes up with the selection's font (the insertion point's without one); what
+    // the format does not say comes from the document's default font.
     const QTextCharFormat current = editor->textCursor().hasSelection() ? CurrText(*editor).format()
                                                                         : editor->currentCharFormat();
+    const QFont fallback = editor->document()->defaultFont();
     Prompts::FontChoice initial;
-    initial.font = current.font();
-    if (current.fontPointSize() <= 0)
-        initial.font.setPointSizeF(editor->document()->defaultFont().pointSizeF());
+    initial.font.setFamilies({current.fontFamilies().toStringList().value(0, fallback.family())});
+    initial.font.setPointSizeF(current.fontPointSize() > 0 ? current.fontPointSize() : fallback.pointSizeF());
+    initial.font.setWeight(current.fontWeight() >= QFont::Bold ? QFont::Bold : QFont::Normal);
+    initial.font.setItalic(current.fontItalic());
+    initial.font.setUnderline(current.fontUnderline());
+    initial.font.setStrikeOut(current.fontStrikeOut());
     initial.color = current.foreground().style() != Qt::NoBrush ? current.foreground().color()
                                                                  : editor->palette().color(QPalette::Text);
     const auto chosen = ws_.prompts().chooseFont(ws_.window(), initial);
     if (chosen) {
+        // Only what the user changed reaches the text: the rest of each character stays as it is.
         QTextCharFormat change;
-        change.setFontFamilies({chosen->font.family()});
-        if (chosen->font.pointSizeF() > 0)
-            change.setFontPointSize(chosen->font.pointSizeF());
-        change.setFontWeight(chosen->font.bold() ? QFont::Bold : QFont::Normal);
-        change.setFontItalic(chosen->font.italic());
-        change.setFontUnderline(chosen->font.underline());
-        change.setFontStrikeOut(chosen->font.strikeOut());
-        change.setForeground(chosen->color);
-        CurrText(*editor).merge(change);
+        const QFont &was = initial.font;
+        const QFont &now = chosen->font;
+        const QString family = plainFontFamily(now.family());
+        if (!family.isEmpty() && family != was.family())
+            change.setFontFamilies({family});
+        if (now.pointSizeF() > 0 && now.pointSizeF() != was.pointSizeF())
+            change.setFontPointSize(now.pointSizeF());
+        if ((now.weight() >= QFont::Bold) != (was.weight() >= QFont::Bold))
+            change.setFontWeight(now.weight() >= QFont::Bold ? QFont::Bold : QFont::Normal);
+        if (now.italic() != was.italic())
+            change.setFontItalic(now.italic());
+        if (now.underline() != was.underline())
+            change.setFontUnderline(now.underline());
+        if (now.strikeOut() != was.strikeOut())
+            change.setFontStrikeOut(now.strikeOut());
+        if (chosen->color.isValid() && chosen->color != initial.color)
+            change.setForeground(chosen->color);
+        if (!change.properties().isEmpty())
+            CurrText(*editor).merge(change);
     }
     ws_.focusEditor();
 }

@@ -38,6 +38,9 @@ bool isWordCharacter(QChar c);
 class FormatBar {
 public:
     explicit FormatBar(Workspace &ws);
+    ~FormatBar();
+    FormatBar(const FormatBar &) = delete;
+    FormatBar &operator=(const FormatBar &) = delete;
 
     void FontNameChange();
     void FontSizeChange();

@@ -23,9 +23,10 @@ void changeParagraphs(RichEdit &editor, const std::function<void(ParagraphAttrib
     selection.beginEditBlock();
     for (QTextBlock b = doc->findBlock(selection.selectionStart()); b.isValid(); b = b.next()) {
         QTextCursor at(b);
-        ParagraphAttributes a = paragraphAttributes(at);
+        const ParagraphAttributes was = paragraphAttributes(at);
+        ParagraphAttributes a = was;
         change(a);
-        setParagraphAttributes(at, a);
+        setParagraphAttributes(at, a, was);  // what the change leaves alone stays exactly as it was
         if (b == last)
             break;
     }
@@ -102,10 +103,11 @@ void ParagraphCommands::Paragraph1Click() {
     RichEdit *editor = ws_.activeEditor();
     if (!editor)
         return;
-    ParagraphAttributes attributes = editor->paragraph();
+    const ParagraphAttributes shown = editor->paragraph();
+    ParagraphAttributes attributes = shown;
     const std::unique_ptr<IniFile> language = dialogLanguageSource(ws_);
     if (runParaFormatDialog(ws_.window(), language.get(), attributes))
-        changeParagraphs(*editor, [&attributes](ParagraphAttributes &a) { TParaFormatDlg::writeBack(attributes, a); });
+        changeParagraphs(*editor, [&](ParagraphAttributes &a) { TParaFormatDlg::writeBack(shown, attributes, a); });
     ws_.selectChange();
 }
 

@@ -112,20 +112,33 @@ void TParaFormatDlg::store(ParagraphAttributes &a) const {
             a.alignment = static_cast<ParaAlignment>(i);
     a.spaceBefore = SpaceBefore->value();
     a.spaceAfter = SpaceAfter->value();
-    // Single spacing for 0 or less, otherwise at least the given spacing.
-    a.lineSpacingRule = 0;
-    a.lineSpacing = std::max(0, LineSpacing->value());
+    // Single spacing for 0 or less, otherwise at least the given spacing. A box left at the
+    // paragraph's own value keeps its spacing and rule (a spacing in lines stays one).
+    if (LineSpacing->value() != a.lineSpacing) {
+        a.lineSpacingRule = 0;
+        a.lineSpacing = std::max(0, LineSpacing->value());
+    }
 }
 
-void TParaFormatDlg::writeBack(const ParagraphAttributes &from, ParagraphAttributes &to) {
-    to.leftIndent = from.leftIndent;
-    to.rightIndent = from.rightIndent;
-    to.firstIndent = from.firstIndent;
-    to.alignment = from.alignment;
-    to.spaceBefore = from.spaceBefore;
-    to.spaceAfter = from.spaceAfter;
-    to.lineSpacingRule = from.lineSpacingRule;
-    to.lineSpacing = from.lineSpacing;
+void TParaFormatDlg::writeBack(const ParagraphAttributes &shown, const ParagraphAttributes &from,
+                               ParagraphAttributes &to) {
+    // Only what the user changed in the dialog reaches the paragraphs; each keeps the rest.
+    if (from.leftIndent != shown.leftIndent || from.firstIndent != shown.firstIndent) {
+        to.leftIndent = from.leftIndent;
+        to.firstIndent = from.firstIndent;
+    }
+    if (from.rightIndent != shown.rightIndent)
+        to.rightIndent = from.rightIndent;
+    if (from.alignment != shown.alignment)
+        to.alignment = from.alignment;
+    if (from.spaceBefore != shown.spaceBefore)
+        to.spaceBefore = from.spaceBefore;
+    if (from.spaceAfter != shown.spaceAfter)
+        to.spaceAfter = from.spaceAfter;
+    if (from.lineSpacing != shown.lineSpacing || from.lineSpacingRule != shown.lineSpacingRule) {
+        to.lineSpacingRule = from.lineSpacingRule;
+        to.lineSpacing = from.lineSpacing;
+    }
 }
 
 bool runParaFormatDialog(QWidget *parent, const IniFile *languageSource, ParagraphAttributes &attributes) {

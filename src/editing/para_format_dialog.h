@@ -27,8 +27,9 @@ public:
     void load(const ParagraphAttributes &attributes);
     // The dialog's fields written over the attributes, in the dialog's order.
     void store(ParagraphAttributes &attributes) const;
-    // Copies what the dialog sets from one set of attributes to another.
-    static void writeBack(const ParagraphAttributes &from, ParagraphAttributes &to);
+    // Copies what the user changed in the dialog (`from` against the `shown` attributes it was
+    // loaded with) to the attributes of one paragraph.
+    static void writeBack(const ParagraphAttributes &shown, const ParagraphAttributes &from, ParagraphAttributes &to);
 
     QSpinBox *LeftIndent = nullptr;
     QSpinBox *RightIndent = nullptr;

@@ -474,6 +474,91 @@ constexpr TextKey kTabStopsDialog[] = {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Character font dialog CharFontDialog
+// ---------------------------------------------------------------------------------------------
+constexpr T cTitle[] = {{"CharFontDialog"}};
+constexpr T cFamily[] = {{"FamilyLabel"}};
+constexpr T cStyle[] = {{"StyleLabel"}};
+constexpr T cSize[] = {{"SizeLabel"}};
+constexpr T cRegular[] = {{"StyleBox", 0}};
+constexpr T cItalic[] = {{"StyleBox", 1}};
+constexpr T cBold[] = {{"StyleBox", 2}};
+constexpr T cBoldItalic[] = {{"StyleBox", 3}};
+constexpr T cEffects[] = {{"EffectsBox"}};
+constexpr T cStrikeOut[] = {{"StrikeOutBox"}};
+constexpr T cUnderline[] = {{"UnderlineBox"}};
+constexpr T cColor[] = {{"ColorLabel"}};
+constexpr T cCustom[] = {{"ColorBox", 16}};
+constexpr T cSample[] = {{"SampleGroup"}};
+constexpr T cCancel[] = {{"CancelBtn"}};
+
+constexpr TextKey kFontDialog[] = {
+    {"pismodlg", "Písmo", cTitle},
+    {"pismodlgrodina", "&Písmo:", cFamily},
+    {"pismodlgrez", "Ř&ez písma:", cStyle},
+    {"pismodlgvelikost", "&Velikost:", cSize},
+    {"pismodlgobycejne", "Obyčejné", cRegular},
+    {"pismodlgkurziva", "Kurzíva", cItalic},
+    {"pismodlgtucne", "Tučné", cBold},
+    {"pismodlgtucnakurziva", "Tučná kurzíva", cBoldItalic},
+    {"pismodlgefekty", "Efekty", cEffects},
+    {"pismodlgpreskrtnute", "Př&eškrtnuté", cStrikeOut},
+    {"pismodlgpodtrzene", "Po&dtržené", cUnderline},
+    {"pismodlgbarva", "&Barva:", cColor},
+    {"pismodlgvlastni", "Vlastní barva…", cCustom},
+    {"pismodlgukazka", "Ukázka", cSample},
+    {"storno", "Storno", cCancel},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Find and replace dialogs FindDialog, ReplaceDialog
+// ---------------------------------------------------------------------------------------------
+constexpr T sFindTitle[] = {{"FindDialog"}};
+constexpr T sReplaceTitle[] = {{"ReplaceDialog"}};
+constexpr T sFindLabel[] = {{"FindLabel"}};
+constexpr T sReplaceLabel[] = {{"ReplaceLabel"}};
+constexpr T sWholeWord[] = {{"WholeWord"}};
+constexpr T sMatchCase[] = {{"MatchCase"}};
+constexpr T sDirection[] = {{"Direction"}};
+constexpr T sUp[] = {{"Up"}};
+constexpr T sDown[] = {{"Down"}};
+constexpr T sFindNext[] = {{"FindNext"}};
+constexpr T sReplace[] = {{"Replace"}};
+constexpr T sReplaceAll[] = {{"ReplaceAll"}};
+constexpr T sCancel[] = {{"Cancel"}};
+
+constexpr TextKey kSearchDialogs[] = {
+    {"hledatdlg", "Najít", sFindTitle},
+    {"nahraditdlg", "Nahradit", sReplaceTitle},
+    {"hledatco", "&Najít:", sFindLabel},
+    {"nahraditcim", "Nahradit &čím:", sReplaceLabel},
+    {"celaslova", "&Celá slova", sWholeWord},
+    {"velikostpismen", "&Rozlišovat malá a velká písmena", sMatchCase},
+    {"smer", "Směr", sDirection},
+    {"nahoru", "Na&horu", sUp},
+    {"dolu", "&Dolů", sDown},
+    {"hledatdalsi", "Najít &další", sFindNext},
+    {"nahraditjeden", "&Nahradit", sReplace},
+    {"nahraditvse", "Nahradit &vše", sReplaceAll},
+    {"storno", "Storno", sCancel},
+};
+
+// ---------------------------------------------------------------------------------------------
+// The question before an unsaved document closes
+// ---------------------------------------------------------------------------------------------
+constexpr T qText[] = {{"CloseQuestion"}};
+constexpr T qSave[] = {{"CloseSave"}};
+constexpr T qDiscard[] = {{"CloseDiscard"}};
+constexpr T qCancel[] = {{"CloseCancel"}};
+
+constexpr TextKey kCloseQuestion[] = {
+    {"ulozitzmeny", "Uložit změny dokumentu?", qText},
+    {"ulozitano", "&Uložit", qSave},
+    {"neukladat", "&Neukládat", qDiscard},
+    {"storno", "Storno", qCancel},
+};
+
+// ---------------------------------------------------------------------------------------------
 // Message-table entries filled when a window's texts are applied
 // ---------------------------------------------------------------------------------------------
 constexpr int kMainMessages[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 15, 16};
@@ -496,6 +581,9 @@ std::span<const TextKey> windowTexts(TextWindow window)
     case TextWindow::InsertTable: return kInsertTable;
     case TextWindow::ParagraphDialog: return kParagraphDialog;
     case TextWindow::TabStopsDialog: return kTabStopsDialog;
+    case TextWindow::FontDialog: return kFontDialog;
+    case TextWindow::SearchDialogs: return kSearchDialogs;
+    case TextWindow::CloseQuestion: return kCloseQuestion;
     }
     return {};
 }

@@ -34,6 +34,9 @@ enum class TextWindow {
     InsertTable,      // TForm10, jazyky10
     ParagraphDialog,  // TParaFormatDlg, read at each creation
     TabStopsDialog,   // TTabsForm, read at each creation
+    FontDialog,       // CharFontDialog, read at each creation
+    SearchDialogs,    // FindDialog and ReplaceDialog, read each time they are shown
+    CloseQuestion,    // the question before an unsaved document closes
 };
 
 // The keys of a window in the order they are applied.

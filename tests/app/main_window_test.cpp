@@ -90,8 +90,13 @@ TEST(MainWindowShutdown, WritesEverySettingAndTheSessionAndTheNextStartRestoresT
         click(f.item("Panel21"));  // hide the format bar
         click(f.item("Zobrazinfo1"));
         f.form->files().openHandedOverPath(saved);
-        click(f.item("Noveokno1"));  // an untitled tab; its save dialog is cancelled at close
+        click(f.item("Noveokno1"));  // an untitled tab: asked about at close
         f.form->move(50, 60);
+        // Save, then a cancelled save dialog: the program keeps running.
+        f.prompts.answerBox(MessageAnswer::Yes);
+        EXPECT_FALSE(f.form->close());
+        EXPECT_EQ(f.tabs().count(), 2);
+        f.prompts.answerBox(MessageAnswer::No);  // don't save
         f.shutDown();
     }
     IniFile s(f.settingsPath());
@@ -105,12 +110,15 @@ TEST(MainWindowShutdown, WritesEverySettingAndTheSessionAndTheNextStartRestoresT
     EXPECT_EQ(s.readInteger("PANELY", "pocet", -1), 2);
     EXPECT_EQ(s.readString("PANELY", "panel0"), saved);
     EXPECT_EQ(s.readString("PANELY", "panel1"), QStringLiteral("nový"));
-    // Closing the untitled tab offered the save-as dialog with its title and the "*.*" type.
+    // Saving the untitled tab at close offered the save-as dialog with its title and the "*.*"
+    // type.
     const auto &shown = f.prompts.shown();
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.back().kind, "save");
-    EXPECT_EQ(shown.back().request.fileName, QStringLiteral("nový"));
-    EXPECT_EQ(shown.back().request.filterIndex, 23);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].kind, "box");
+    EXPECT_EQ(shown[1].kind, "save");
+    EXPECT_EQ(shown[1].request.fileName, QStringLiteral("nový"));
+    EXPECT_EQ(shown[1].request.filterIndex, 23);
+    EXPECT_EQ(shown[2].kind, "box");
 
     TForm1 &again = f.start();
     EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
@@ -167,8 +175,10 @@ TEST(DocumentTabs, NamesAreNeverReusedAndClosingActivatesTheNextTab) {
     EXPECT_EQ(f.tabNames(), QStringList({"T0", "T1", "T2"}));
     EXPECT_EQ(f.editor()->objectName(), "EditorT2");
     EXPECT_EQ(f.form->registry().find("editort1")->objectName(), "EditorT1");  // letter case ignored
+    for (int i = 0; i < 4; ++i)
+        f.prompts.answerBox(MessageAnswer::No);  // every close below: don't save
     f.tabs().control()->setCurrentIndex(1);
-    click(f.item("Zavrit1"));  // the save dialog is cancelled: closed all the same
+    click(f.item("Zavrit1"));
     EXPECT_EQ(f.tabNames(), QStringList({"T0", "T2"}));
     EXPECT_EQ(f.tabs().activeTab()->objectName(), "T2");
     EXPECT_EQ(f.form->registry().find("EditorT1"), nullptr);
@@ -208,6 +218,7 @@ TEST(DocumentTabs, CaretMoveInSavedDocumentMarksItUnsavedAndCloseOffersSaving) {
     f.editor()->setSelStart(3);
     EXPECT_FALSE(f.tabs().isSaved(sheet));
     EXPECT_TRUE(f.tabs().isHighlighted(sheet));
+    f.prompts.answerBox(MessageAnswer::Yes);  // save changes
     f.prompts.answerFile(f.dir.file("b.txt"), 3);
     click(f.item("Zavrit1"));
     EXPECT_EQ(f.prompts.shown().back().request.fileName, path);
@@ -344,6 +355,7 @@ TEST(CommandState, FollowsTheActiveDocumentTextAndSelection) {
     EXPECT_TRUE(f.enabled("Centralizovat1"));
 
     const QString infoBefore = f.form->statusPanel(1);
+    f.prompts.answerBox(MessageAnswer::No);  // don't save
     click(f.item("Zavrit1"));
     for (const char *n : kNeedDocument)
         EXPECT_FALSE(f.enabled(n)) << n;
@@ -420,6 +432,7 @@ TEST(Languages, ChoosingEnglishAppliesAtOnceAndIsStoredAtShutDown) {
     EXPECT_NE(form.menu("Soubor1")->title(), "soubor");
     // An old untitled tab keeps its Czech title and is no longer taken as untitled.
     EXPECT_FALSE(f.tabs().isUntitled(f.tabs().activeTab()));
+    f.prompts.answerBox(MessageAnswer::No);  // the new tab is not saved
     f.shutDown();
     EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "jazyk"), "gb.ini");
 }

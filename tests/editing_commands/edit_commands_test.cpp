@@ -300,7 +300,9 @@ TEST(FindCommand, DialogsBelongToTheirEditor) {
     f.setText("two");
     f.run("Najit1");
     EXPECT_NE(f.search()->findDialogIfAny(), first.data());
-    f.run("Zavrit1");  // the save dialog is cancelled; the tab closes with its dialogs
+    f.prompts.answerBox(MessageAnswer::No);  // don't save; the tab closes with its dialogs
+    f.prompts.answerBox(MessageAnswer::No);
+    f.run("Zavrit1");
     EXPECT_TRUE(first);
     f.run("Zavrit1");
     EXPECT_FALSE(first);
@@ -408,4 +410,33 @@ TEST(PasteSpecialForms, WithoutObjectsDropsPicturesBitmapInsertsOne) {
     }
     EXPECT_EQ(pasteFormResult(PasteForm::UnformattedText), "text without any formatting");
     EXPECT_EQ(pasteFormResult(PasteForm::Bitmap), "bitmap image");
+}
+
+TEST(FindCommand, DialogsSpeakTheInterfaceLanguageChosenWhileRunning) {
+    EditFixture f;
+    for (const char *file : {"gb.ini", "sk.ini"})
+        QFile::copy(QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/") + file, f.dir.file(QStringLiteral("jazyky/") + file));
+    f.setText("text");
+    const struct {
+        const char *language, *findTitle, *findNext, *replaceAll, *cancel;
+    } cases[] = {
+        {"cesky1", "Najít", "Najít &další", "Nahradit &vše", "Storno"},
+        {"Anglicky1", "Find", "&Find next", "Replace &all", "Cancel"},
+        {"slovensky1", "Nájsť", "Nájsť ď&alšie", "Nahradiť &všetko", "Zrušiť"},
+    };
+    for (const auto &c : cases) {
+        f.run(c.language);
+        f.run("Najit1");
+        FindDialog *find = f.search()->findDialogIfAny();
+        ASSERT_NE(find, nullptr);
+        EXPECT_EQ(find->windowTitle(), QString::fromUtf8(c.findTitle)) << c.language;
+        EXPECT_EQ(find->findNextButton()->text(), QString::fromUtf8(c.findNext)) << c.language;
+        EXPECT_EQ(find->findChild<QPushButton *>("Cancel")->text(), QString::fromUtf8(c.cancel)) << c.language;
+        f.run("Nahradit1");
+        FindDialog *replace = f.search()->replaceDialogIfAny();
+        ASSERT_NE(replace, nullptr);
+        EXPECT_EQ(replace->replaceAllButton()->text(), QString::fromUtf8(c.replaceAll)) << c.language;
+        find->close();
+        replace->close();
+    }
 }

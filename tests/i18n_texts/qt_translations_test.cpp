@@ -27,3 +27,17 @@ TEST(QtTranslations, CzechReplacesQtTextsAndEnglishRestoresThem) {
     EXPECT_FALSE(i18n::installQtTranslation(QStringLiteral("xx.ini")));
     EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
 }
+
+TEST(QtTranslations, StandardButtonsFollowEveryShippedLanguage) {
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
+    ASSERT_TRUE(i18n::installQtTranslation(QStringLiteral("sk.ini")));
+    EXPECT_EQ(cancel(), QStringLiteral("Zrušiť"));
+    EXPECT_EQ(yes(), QStringLiteral("Án&o"));
+    ASSERT_TRUE(i18n::installQtTranslation(QStringLiteral("cz.ini")));
+    EXPECT_EQ(cancel(), QStringLiteral("Zrušit"));
+    // Other texts still come from Qt's translation.
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    EXPECT_FALSE(i18n::installQtTranslation(QStringLiteral("gb.ini")));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}

@@ -42,6 +42,9 @@ const WindowInfo kWindows[] = {
     {TextWindow::InsertTable, "InsertTable", 4, "vlozit", "sirkatabulky"},
     {TextWindow::ParagraphDialog, "ParagraphDialog", 10, "IndentBox", "radkoverozmisteni"},
     {TextWindow::TabStopsDialog, "TabStopsDialog", 9, "poztab", "vymazatvse"},
+    {TextWindow::FontDialog, "FontDialog", 15, "pismodlg", "storno"},
+    {TextWindow::SearchDialogs, "SearchDialogs", 13, "hledatdlg", "storno"},
+    {TextWindow::CloseQuestion, "CloseQuestion", 4, "ulozitzmeny", "storno"},
 };
 
 void PrintTo(const WindowInfo &w, std::ostream *os) { *os << w.label; }

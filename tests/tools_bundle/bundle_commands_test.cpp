@@ -55,7 +55,10 @@ TEST(BundleCommands, SavesTheFilesOfAllTabsAndOpensThemAgainBesideTheBundle) {
 
     f.shell->opened.clear();
     f.shell->form = nullptr;  // record only
+    for (int i = 0; i < 3; ++i)
+        f.prompts.answerBox(MessageAnswer::No);  // closing: don't save the unsaved tabs
     click(f.item("Zavritvse1"));
+    ASSERT_EQ(f.tabs().count(), 0);
     f.prompts.answerFile(bundle);
     click(f.item("Otevritslozkyzjednohosouboru1"));
     const QString target = f.dir.file("Prace");

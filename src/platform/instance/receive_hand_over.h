@@ -15,6 +15,7 @@ void receiveHandOver(Window &window, const QString &path) {
     if (!path.isEmpty()) {
         auto &gauge = window.gauge();
         gauge.setMaximum(100);
+        gauge.setProgress(0);  // a new opening starts at 0, whatever the last one reached
         gauge.show();
         window.guard().run([&] { window.files().openHandedOverPath(path); });
         gauge.hide();

@@ -65,6 +65,23 @@ public:
     // the user accepted.
     virtual bool printDialog(QWidget *parent, QPrinter &printer) = 0;
     virtual bool pageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
+
+    // A question with three buttons whose texts the caller gives (in the order yes, no,
+    // cancel: "Save", "Don't save", "Cancel"); closing the box is the cancel answer.
+    virtual MessageAnswer askYesNoCancel(QWidget *parent, const QString &title, const QString &text,
+                                         const QStringList &buttonTexts) {
+        (void)buttonTexts;
+        return messageBox(parent, title, text, MessageIcon::Question, MessageButtons::YesNoCancel);
+    }
+
+    // The program's own character font dialog, which chooseFont shows in place of the
+    // platform's (the platform's font dialog knows no text colour).
+    using FontDialog = std::function<std::optional<FontChoice>(QWidget *parent, const FontChoice &initial)>;
+    void setFontDialog(FontDialog dialog) { fontDialog_ = std::move(dialog); }
+    const FontDialog &fontDialog() const { return fontDialog_; }
+
+private:
+    FontDialog fontDialog_;
 };
 
 // Splits a "description|pattern|..." filter into Qt's name filters ("description (pattern)").

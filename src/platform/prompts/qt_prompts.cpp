@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ru4 {
 
@@ -41,6 +42,23 @@ MessageAnswer QtPrompts::messageBox(QWidget *parent, const QString &title, const
     case QMessageBox::No: return MessageAnswer::No;
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
     default: return MessageAnswer::Ok;
+    }
+}
+
+MessageAnswer QtPrompts::askYesNoCancel(QWidget *parent, const QString &title, const QString &text,
+                                        const QStringList &buttonTexts) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parent);
+    const QMessageBox::StandardButton order[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (int i = 0; i < 3 && i < buttonTexts.size(); ++i)
+        if (!buttonTexts[i].isEmpty())
+            box.button(order[i])->setText(buttonTexts[i]);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    default: return MessageAnswer::Cancel;
     }
 }
 
@@ -101,6 +119,8 @@ std::optional<QString> QtPrompts::chooseFolder(QWidget *parent, const QString &t
 }
 
 std::optional<Prompts::FontChoice> QtPrompts::chooseFont(QWidget *parent, const FontChoice &initial) {
+    if (fontDialog())
+        return fontDialog()(parent, initial);
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, initial.font, parent);
     if (!ok)

@@ -17,6 +17,8 @@ public:
     std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
     bool printDialog(QWidget *parent, QPrinter &printer) override;
     bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
+    MessageAnswer askYesNoCancel(QWidget *parent, const QString &title, const QString &text,
+                                 const QStringList &buttonTexts) override;
 
 private:
     std::optional<FileDialogResult> fileDialog(QWidget *parent, const FileDialogRequest &request, bool save);

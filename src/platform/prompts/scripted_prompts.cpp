@@ -46,9 +46,12 @@ std::optional<QString> ScriptedPrompts::chooseFolder(QWidget *, const QString &t
     return next(folders_, std::optional<QString>());
 }
 
-std::optional<Prompts::FontChoice> ScriptedPrompts::chooseFont(QWidget *, const FontChoice &initial) {
+std::optional<Prompts::FontChoice> ScriptedPrompts::chooseFont(QWidget *parent, const FontChoice &initial) {
     shown_.append({QStringLiteral("font"), QString(), initial.font.family(), {}});
-    return next(fonts_, std::optional<FontChoice>());
+    const FontAnswer answer = next(fonts_, FontAnswer{});
+    if (answer.byDialog && fontDialog())
+        return fontDialog()(parent, initial);
+    return answer.choice;
 }
 
 std::optional<QColor> ScriptedPrompts::chooseColor(QWidget *, const QColor &initial) {

@@ -25,7 +25,10 @@ public:
     }
     void answerBox(MessageAnswer answer) { boxes_.push_back(answer); }
     void answerFolder(std::optional<QString> folder) { folders_.push_back(std::move(folder)); }
-    void answerFont(std::optional<FontChoice> font) { fonts_.push_back(std::move(font)); }
+    void answerFont(std::optional<FontChoice> font) { fonts_.push_back({std::move(font), false}); }
+    // The font question is answered by the program's own font dialog (set with setFontDialog),
+    // which the test drives itself.
+    void answerFontByDialog() { fonts_.push_back({std::nullopt, true}); }
     void answerColor(std::optional<QColor> color) { colors_.push_back(std::move(color)); }
     // A print or page set-up dialog's answer: what the user set on the printer, then whether
     // the dialog was accepted. Without an answer the dialog is cancelled.
@@ -53,7 +56,11 @@ private:
     std::deque<std::optional<FileDialogResult>> files_;
     std::deque<MessageAnswer> boxes_;
     std::deque<std::optional<QString>> folders_;
-    std::deque<std::optional<FontChoice>> fonts_;
+    struct FontAnswer {
+        std::optional<FontChoice> choice;
+        bool byDialog = false;
+    };
+    std::deque<FontAnswer> fonts_;
     std::deque<std::optional<QColor>> colors_;
     std::deque<PrinterAnswer> printAnswers_;
     std::deque<PrinterAnswer> pageSetupAnswers_;

@@ -36,6 +36,8 @@ QTextListFormat::Style styleOf(text::Numbering n) {
 
 }  // namespace
 
+static void writeParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &a, const ParagraphAttributes *previous);
+
 ParagraphAttributes paragraphAttributes(const QTextCursor &cursor) {
     const QTextBlockFormat f = cursor.blockFormat();
     ParagraphAttributes a;
@@ -62,27 +64,55 @@ ParagraphAttributes paragraphAttributes(const QTextCursor &cursor) {
 }
 
 void setParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &a) {
+    writeParagraphAttributes(cursor, a, nullptr);
+}
+
+void setParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &a, const ParagraphAttributes &previous) {
+    writeParagraphAttributes(cursor, a, &previous);
+}
+
+// Writes the attributes that differ from `previous` (all of them without one). What is not
+// rewritten stays exactly as the paragraph had it: whole points are coarser than what a
+// document may carry (a line spacing of 13.8 points, a spacing in multiples of a line).
+static void writeParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &a, const ParagraphAttributes *previous) {
     cursor.beginEditBlock();
     QTextBlockFormat f = cursor.blockFormat();
-    switch (a.alignment) {
-    case ParaAlignment::Left: f.setAlignment(Qt::AlignLeft); break;
-    case ParaAlignment::Right: f.setAlignment(Qt::AlignRight); break;
-    case ParaAlignment::Center: f.setAlignment(Qt::AlignHCenter); break;
-    case ParaAlignment::Justify: f.setAlignment(Qt::AlignJustify); break;
+    const ParagraphAttributes &was = previous ? *previous : a;
+    const bool all = previous == nullptr;
+    if (all || a.alignment != was.alignment) {
+        switch (a.alignment) {
+        case ParaAlignment::Left: f.setAlignment(Qt::AlignLeft); break;
+        case ParaAlignment::Right: f.setAlignment(Qt::AlignRight); break;
+        case ParaAlignment::Center: f.setAlignment(Qt::AlignHCenter); break;
+        case ParaAlignment::Justify: f.setAlignment(Qt::AlignJustify); break;
+        }
     }
-    const int otherLines = a.firstIndent + a.leftIndent;
-    f.setLeftMargin(text::pointsToUnits(otherLines));
-    text::setFirstLineIndent(f, text::pointsToUnits(a.firstIndent - otherLines), a.numbering != text::Numbering::None);
-    f.setRightMargin(text::pointsToUnits(a.rightIndent));
-    f.setTopMargin(text::pointsToUnits(a.spaceBefore));
-    f.setBottomMargin(text::pointsToUnits(a.spaceAfter));
-    f.setProperty(text::LineSpacingRuleProperty, a.lineSpacingRule);
-    f.setProperty(text::LineSpacingValueProperty, a.lineSpacing * text::kTwipsPerPoint);
-    if (a.lineSpacing > 0)
-        f.setLineHeight(text::pointsToUnits(a.lineSpacing), QTextBlockFormat::MinimumHeight);
-    else
-        f.setLineHeight(100, QTextBlockFormat::SingleHeight);
-    text::setTabStops(f, a.tabs);
+    // The first-line and left indents make Qt's left margin and text indent together; the tab
+    // stops are placed from them.
+    const bool indents =
+        all || a.firstIndent != was.firstIndent || a.leftIndent != was.leftIndent || a.numbering != was.numbering;
+    if (indents) {
+        const int otherLines = a.firstIndent + a.leftIndent;
+        f.setLeftMargin(text::pointsToUnits(otherLines));
+        text::setFirstLineIndent(f, text::pointsToUnits(a.firstIndent - otherLines),
+                                 a.numbering != text::Numbering::None);
+    }
+    if (all || a.rightIndent != was.rightIndent)
+        f.setRightMargin(text::pointsToUnits(a.rightIndent));
+    if (all || a.spaceBefore != was.spaceBefore)
+        f.setTopMargin(text::pointsToUnits(a.spaceBefore));
+    if (all || a.spaceAfter != was.spaceAfter)
+        f.setBottomMargin(text::pointsToUnits(a.spaceAfter));
+    if (all || a.lineSpacing != was.lineSpacing || a.lineSpacingRule != was.lineSpacingRule) {
+        f.setProperty(text::LineSpacingRuleProperty, a.lineSpacingRule);
+        f.setProperty(text::LineSpacingValueProperty, a.lineSpacing * text::kTwipsPerPoint);
+        if (a.lineSpacing > 0)
+            f.setLineHeight(text::pointsToUnits(a.lineSpacing), QTextBlockFormat::MinimumHeight);
+        else
+            f.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    }
+    if (indents || a.tabs != was.tabs)
+        text::setTabStops(f, a.tabs);
     cursor.setBlockFormat(f);
 
     const text::Numbering current = numberingOf(cursor.currentList());

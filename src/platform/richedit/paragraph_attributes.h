@@ -34,5 +34,9 @@ ParagraphAttributes paragraphAttributes(const QTextCursor &cursor);
 
 // Writes the attributes to every paragraph of the cursor's selection.
 void setParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &attributes);
+// Writes only the attributes that differ from `previous` (the paragraph's attributes as read
+// before the change); the paragraph keeps everything else exactly as it was.
+void setParagraphAttributes(QTextCursor cursor, const ParagraphAttributes &attributes,
+                            const ParagraphAttributes &previous);
 
 }  // namespace ru4

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/richedit/fitting_images.h"
 #include "platform/richedit/link_highlighter.h"
 #include "platform/richedit/tab_leaders.h"
 #include "platform/richedit/text_counts.h"
@@ -66,6 +67,10 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
     document()->setUndoRedoEnabled(true);
     counts_ = new TextCounts(document());
     links_ = new LinkHighlighter(document());
+    // Word wrap never needs a horizontal scroll bar: a picture wider than the text area is
+    // drawn to its width, and a run of text longer than a line breaks where it must.
+    FittingImages::install(document());
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     viewport()->setMouseTracking(true);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichEdit::emitSelectionChange);
     connect(this, &QTextEdit::selectionChanged, this, &RichEdit::emitSelectionChange);
@@ -394,6 +399,14 @@ void RichEdit::keyPressEvent(QKeyEvent *event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (mods == Qt::AltModifier && !event->text().isEmpty() && event->text().at(0).isPrint()) {
         event->ignore();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        // Undo and redo may change the format at the caret without moving it: the selection
+        // event follows all the same, so that what shows the format is refreshed.
+        QTextEdit::keyPressEvent(event);
+        lastRevision_ = -1;
+        emitSelectionChange();
         return;
     }
     QTextEdit::keyPressEvent(event);
