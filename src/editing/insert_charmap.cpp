@@ -243,14 +243,23 @@ void CharMapGrid::ensureVisible(char32_t codePoint) {
 
 void CharMapGrid::paintEvent(QPaintEvent *) {
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), palette().base());
-    const int visibleRows = viewport()->height() / cell_ + 1;
+    p.fillRect(viewport()->rect(), palette().window());
     const qint64 top = verticalScrollBar()->value();
+    const int visibleRows = static_cast<int>(std::min<qint64>(viewport()->height() / cell_ + 1, rowCount() - top));
+    if (visibleRows <= 0)
+        return;
+    // Only the cells of the range are drawn: the last row may be partly filled.
+    const qint64 lastIndex = static_cast<qint64>(last_ - first_);
+    for (int r = 0; r < visibleRows; ++r) {
+        const int columns = static_cast<int>(std::min<qint64>(columns_, lastIndex - (top + r) * columns_ + 1));
+        p.fillRect(QRect(0, r * cell_, columns * cell_, cell_), palette().base());
+    }
     p.setPen(palette().mid().color());
-    for (int r = 0; r <= visibleRows; ++r)
-        p.drawLine(0, r * cell_, columns_ * cell_, r * cell_);
-    for (int c = 0; c <= columns_; ++c)
-        p.drawLine(c * cell_, 0, c * cell_, visibleRows * cell_);
+    for (int r = 0; r < visibleRows; ++r) {
+        const int columns = static_cast<int>(std::min<qint64>(columns_, lastIndex - (top + r) * columns_ + 1));
+        for (int c = 0; c < columns; ++c)
+            p.drawRect(QRect(c * cell_, r * cell_, cell_, cell_));
+    }
     p.setPen(palette().text().color());
     for (int r = 0; r < visibleRows; ++r) {
         for (int c = 0; c < columns_; ++c) {

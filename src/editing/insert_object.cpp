@@ -95,9 +95,12 @@ void embedObject(RichEdit &editor, const InsertObjectChoice &choice) {
         blank.save(&out, "PNG");
         file.label = QString::fromUtf8(kNewPictureName);
         file.originalPath = file.label;
+        // The document shows the blank picture with a thin frame, so that it can be seen on
+        // the white page; the embedded picture itself stays blank.
         shown = blank;
-        shownBytes = file.contents;
-        shownKind = QStringLiteral("png");
+        QPainter frame(&shown);
+        frame.setPen(QColor(160, 160, 160));
+        frame.drawRect(0, 0, shown.width() - 1, shown.height() - 1);
         break;
     }
     case InsertObjectChoice::Kind::NewText:

@@ -135,3 +135,24 @@ TEST(CharMap, MagnifiedViewIsOffForGoodAfterTheFirstClose) {
     grid->setCharacter(u'B');
     EXPECT_FALSE(grid->zoomPanelVisible());
 }
+
+TEST(CharMap, GridDrawsAssignedCharactersOnly) {
+    InsertingFixture f;
+    f.open();
+    click(f.item("Pridatznak1"));
+    TForm8 *w = f.form8();
+    chooseBlock(w, "Greek");
+    CharMapGrid *grid = w->JvCharMap1();
+    grid->setCharacter(0x03FF);  // the selection's highlight stays away from the cells looked at
+    const QImage shot = grid->viewport()->grab().toImage();
+    auto inked = [&](char32_t cp) {
+        const QRect cell = grid->cellRect(cp).adjusted(2, 2, -2, -2);
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                n += qGray(shot.pixel(x, y)) < 128;
+        return n;
+    };
+    EXPECT_GT(inked(0x03B1), 3);  // alpha
+    EXPECT_EQ(inked(0x0378), 0);  // unassigned
+}

@@ -333,8 +333,11 @@ TEST(InsertObject, ProgramsAreNeverOpenedAndNewObjectsAreBlank) {
     const auto picture = readPackageObjectData(found[0].property(text::ObjectDataProperty).toByteArray());
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->label, QStringLiteral("Obrázek.png"));
-    EXPECT_EQ(QImage::fromData(picture->contents).size(), QSize(320, 240));
-    EXPECT_EQ(found[0].stringProperty(text::PictureKindProperty), "png");
+    const QImage blank = QImage::fromData(picture->contents);
+    EXPECT_EQ(blank.size(), QSize(320, 240));
+    EXPECT_EQ(blank.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(blank.pixel(160, 120), qRgb(255, 255, 255));
+    EXPECT_NEAR(found[0].width(), 320, 0.5);  // shown as itself
     const auto textFile = readPackageObjectData(found[1].property(text::ObjectDataProperty).toByteArray());
     ASSERT_TRUE(textFile);
     EXPECT_EQ(textFile->label, QStringLiteral("Dokument.txt"));
