@@ -157,12 +157,8 @@ void InsertCommands::saveObjectCopy(const SelectedObject &object) {
     request.fileName = safeFileName(object.file->label);
     request.filter = QStringLiteral("All Files (*.*)|*");
     const auto chosen = ws_.prompts().saveFile(ws_.window(), request);
-    if (!chosen)
-        return;
-    QFile out(chosen->fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(object.file->contents) != object.file->contents.size())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(chosen->fileName, out.errorString()));
+    if (chosen)
+        writePackagedFile(*object.file, chosen->fileName);
 }
 
 void InsertCommands::Kalkulacka1Click() {

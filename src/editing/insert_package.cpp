@@ -1,6 +1,12 @@
 #include "editing/insert_package.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/error/error.h"
+#include "platform/textformat/text_properties.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <QtEndian>
 
@@ -150,6 +156,36 @@ std::optional<PackagedFile> readPackageObjectData(const QByteArray &objectData) 
 QString objectClassOf(const QByteArray &objectData) {
     const auto header = readHeader(objectData);
     return header ? QString::fromLatin1(header->className) : QString();
+}
+
+QList<EmbeddedObject> embeddedObjects(const QTextDocument &document) {
+    QList<EmbeddedObject> found;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QByteArray data = f.property(text::ObjectDataProperty).toByteArray();
+            if (!f.isImageFormat() || data.isEmpty())
+                continue;
+            EmbeddedObject object;
+            object.className = f.stringProperty(text::ObjectClassProperty);
+            if (object.className.isEmpty())
+                object.className = objectClassOf(data);
+            object.data = data;
+            object.file = readPackageObjectData(data);
+            // A fragment of several equal pictures holds as many objects.
+            for (int i = 0; i < it.fragment().length(); ++i) {
+                object.position = it.fragment().position() + i;
+                found << object;
+            }
+        }
+    }
+    return found;
+}
+
+void writePackagedFile(const PackagedFile &file, const QString &path) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.contents) != file.contents.size())
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()));
 }
 
 }  // namespace ru4

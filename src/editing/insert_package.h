@@ -9,8 +9,11 @@
 //                  optionally followed by the same three texts in UTF-16.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
+
+class QTextDocument;
 
 namespace ru4 {
 
@@ -29,5 +32,17 @@ std::optional<PackagedFile> readPackageObjectData(const QByteArray &objectData);
 
 // The class name of an OLE 1 object stream, or an empty string.
 QString objectClassOf(const QByteArray &objectData);
+
+// An embedded object of a document: the picture at position shows it.
+struct EmbeddedObject {
+    int position = 0;
+    QString className;
+    QByteArray data;                   // \objdata bytes
+    std::optional<PackagedFile> file;  // for a Package
+};
+QList<EmbeddedObject> embeddedObjects(const QTextDocument &document);
+
+// Writes a packaged file's bytes to path (a saved copy). Throws an error naming the path.
+void writePackagedFile(const PackagedFile &file, const QString &path);
 
 }  // namespace ru4
