@@ -15,12 +15,14 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <functional>
 
@@ -44,6 +46,23 @@ QString safeFileName(const QString &label) {
 // Runs an action of a modal dialog that a command opened. The command's guard is still running
 // the command, so an error of the action is shown here, before it would cross the dialog's
 // event loop.
+// Hides the tool windows when the main window goes away, so that none outlives it on screen.
+class HideWithMainWindow : public QObject {
+public:
+    HideWithMainWindow(QWidget *main, std::initializer_list<QWidget *> tools) : QObject(main), tools_(tools) {
+        main->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Hide)
+            for (QWidget *w : tools_)
+                w->hide();
+        return false;
+    }
+
+private:
+    QList<QWidget *> tools_;
+};
+
 void runInDialog(Workspace &ws, const std::function<void()> &action) {
     try {
         action();
@@ -57,8 +76,9 @@ InsertCommands::InsertCommands(Workspace &ws) : ws_(ws) {
     scratch_ = new RichEdit(ws.window());
     scratch_->setObjectName(QStringLiteral("JvRichEdit1"));
     scratch_->hide();
-    form10_ = new TForm10(ws, *scratch_, ws.window());
-    form8_ = new TForm8(ws, ws.window());
+    form10_ = std::make_unique<TForm10>(ws, *scratch_, nullptr);
+    form8_ = std::make_unique<TForm8>(ws, nullptr);
+    hider_ = new HideWithMainWindow(ws.window(), {form10_.get(), form8_.get()});
     ws.connectItem("tabulka1", this, &InsertCommands::tabulka1Click);
     ws.connectItem("Obrazek1", this, &InsertCommands::Obrazek1Click);
     ws.connectItem("Objekt1", this, &InsertCommands::Objekt1Click);
@@ -67,18 +87,23 @@ InsertCommands::InsertCommands(Workspace &ws) : ws_(ws) {
     ws.connectItem("Kalkulacka1", this, &InsertCommands::Kalkulacka1Click);
 }
 
-InsertCommands::~InsertCommands() = default;
+InsertCommands::~InsertCommands() {
+    delete hider_;  // it must not reach the tool windows once they are gone
+}
 
 void InsertCommands::showToolWindow(QWidget *window) {
+    window->winId();
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(ws_.window()->window()->windowHandle());
     window->move(ws_.window()->pos());
     if (window->isVisible())
         window->hide();
     window->show();
 }
 
-void InsertCommands::tabulka1Click() { showToolWindow(form10_); }
+void InsertCommands::tabulka1Click() { showToolWindow(form10_.get()); }
 
-void InsertCommands::Pridatznak1Click() { showToolWindow(form8_); }
+void InsertCommands::Pridatznak1Click() { showToolWindow(form8_.get()); }
 
 void InsertCommands::Obrazek1Click() {
     RichEdit *editor = ws_.activeEditor();

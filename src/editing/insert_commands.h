@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class QObject;
 class QTemporaryDir;
 class QWidget;
 
@@ -47,8 +48,11 @@ private:
 
     Workspace &ws_;
     RichEdit *scratch_;  // owned by the main window
-    TForm10 *form10_;
-    TForm8 *form8_;
+    // The tool windows are windows of their own, kept above the main window while shown; they
+    // are no children of it, so its lookups by name do not meet their controls.
+    std::unique_ptr<TForm10> form10_;
+    std::unique_ptr<TForm8> form8_;
+    QObject *hider_ = nullptr;  // hides the tool windows with the main window
     std::unique_ptr<QTemporaryDir> objectFolder_;
     int opened_ = 0;
 };

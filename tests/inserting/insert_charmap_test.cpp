@@ -134,6 +134,13 @@ TEST(CharMap, MagnifiedViewIsOffForGoodAfterTheFirstClose) {
     EXPECT_FALSE(grid->showZoomPanel());
     grid->setCharacter(u'B');
     EXPECT_FALSE(grid->zoomPanelVisible());
+
+    // The tool windows go with the main window.
+    click(f.item("tabulka1"));
+    ASSERT_TRUE(f.form10()->isVisible());
+    f.form->hide();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(f.form10()->isVisible());
 }
 
 TEST(CharMap, GridDrawsAssignedCharactersOnly) {

@@ -33,8 +33,17 @@ struct InsertingFixture : MainWindowFixture {
         return *form;
     }
 
-    TForm10 *form10() const { return form->findChild<TForm10 *>(QStringLiteral("Form10")); }
-    TForm8 *form8() const { return form->findChild<TForm8 *>(QStringLiteral("Form8")); }
+    // The tool windows are top-level windows of their own.
+    template <class W>
+    static W *toolWindow(const char *name) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name))
+                if (auto *found = qobject_cast<W *>(w))
+                    return found;
+        return nullptr;
+    }
+    TForm10 *form10() const { return toolWindow<TForm10>("Form10"); }
+    TForm8 *form8() const { return toolWindow<TForm8>("Form8"); }
     RichEdit *scratch() const { return form->findChild<RichEdit *>(QStringLiteral("JvRichEdit1")); }
     QString text() const { return editor()->document()->toPlainText(); }
 
