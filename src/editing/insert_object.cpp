@@ -2,6 +2,7 @@
 
 #include "editing/insert_picture.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/textformat/text_properties.h"
@@ -109,9 +110,10 @@ void embedObject(RichEdit &editor, const InsertObjectChoice &choice) {
         shown = objectIconPicture(file.label);
         break;
     case InsertObjectChoice::Kind::FromFile: {
-        QFile in(choice.path);
-        if (!in.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(choice.path, in.errorString()));
+        QFile in;
+        QString problem;
+        if (!files::openRegularFile(in, choice.path, &problem))
+            throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(choice.path, problem));
         if (in.size() > kMaxEmbeddedFile)
             throw Error(QStringLiteral("The file \"%1\" is too large to embed (at most %2 MB).")
                             .arg(choice.path)

@@ -1,6 +1,7 @@
 #include "editing/insert_picture.h"
 
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/rtf/rtf_clipboard.h"
 #include "platform/textformat/text_properties.h"
 
@@ -40,9 +41,10 @@ LoadedPicture loadPictureFile(const QString &path) {
     else
         throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(QFileInfo(path).suffix()));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QFile file;
+    QString problem;
+    if (!files::openRegularFile(file, path, &problem))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, problem));
     if (file.size() > kMaxPictureFile)
         throw Error(QStringLiteral("The picture \"%1\" is too large.").arg(path));
     const QByteArray bytes = file.readAll();

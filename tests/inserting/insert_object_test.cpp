@@ -25,6 +25,8 @@
 #include <QTextImageFormat>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ru4;
 using namespace ru4::test;
 
@@ -243,6 +245,8 @@ TEST(InsertPicture, BadFilesAndCancelInsertNothing) {
     f.open();
     const QString broken = f.dir.write("broken.gif", "GIF89a but not really");
     const QString text = f.dir.write("notes.txt", "hello");
+    const QString pipe = f.dir.file("pipe.gif");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);  // no writer: a read would wait
     const struct {
         QString path;
         const char *message;
@@ -250,6 +254,7 @@ TEST(InsertPicture, BadFilesAndCancelInsertNothing) {
         {broken, "cannot be read"},
         {text, "Unknown picture file extension (.txt)"},
         {f.dir.file("missing.bmp"), "Cannot open file"},
+        {pipe, "Cannot open file"},
     };
     for (const auto &c : cases) {
         f.prompts.clear();
