@@ -120,6 +120,37 @@ void BM_PeerLibreOffice(benchmark::State &state) {
     runPeer(state, QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("odt"), QStringLiteral("--outdir"), QStringLiteral("out")}, {});
 }
 
+// An embedded object of n MB against a picture of the same size (the baseline): both are hex
+// read byte by byte, so an object should cost what a picture costs.
+QByteArray embeddedDocument(int megabytes, bool object) {
+    QByteArray payload(qsizetype(megabytes) << 20, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>((i * 131) >> 3);
+    const QByteArray hex = payload.toHex();
+    QByteArray rtf = "{\\rtf1\\ansi x ";
+    if (object)
+        rtf += "{\\object\\objemb{\\*\\objclass Package}\\objw1440\\objh1440{\\*\\objdata " + hex +
+               "}{\\result{\\pict\\pngblip\\picwgoal1440\\pichgoal1440 00}}}";
+    else
+        rtf += "{\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " + hex + "}";
+    return rtf + "\\par}";
+}
+
+void readEmbedded(benchmark::State &state, bool object) {
+    const QByteArray rtf = embeddedDocument(static_cast<int>(state.range(0)), object);
+    for (auto _ : state) {
+        QTextDocument doc;
+        ru4::rtf::load(&doc, rtf);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+
+void BM_ReadPictureBaseline(benchmark::State &state) { readEmbedded(state, false); }
+void BM_ReadEmbeddedObject(benchmark::State &state) { readEmbedded(state, true); }
+
+BENCHMARK(BM_ReadPictureBaseline)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadEmbeddedObject)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Write)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerPandoc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -46,6 +46,8 @@ enum class Dest {
     FieldInstruction,
     Field,
     Object,
+    ObjectClass,
+    ObjectData,
     ListTable,
     ListOverrideTable,
     OldNumbering,
@@ -96,6 +98,21 @@ struct ListDef {
     int id = 0;
     std::vector<int> levelFormats;  // \levelnfc per level
 };
+
+// An embedded object (\object): its class and data, attached to the first picture of its
+// result; an object without any result gets a placeholder so its data is not lost. A result
+// of text alone stands as it is.
+struct ObjectState {
+    QByteArray className;
+    QByteArray data;
+    int width = 0, height = 0;  // \objw, \objh in twips
+    bool halfNibble = false;
+    char nibble = 0;
+    bool attached = false;
+    bool hadResult = false;
+};
+
+constexpr qsizetype kMaxObjectClass = 256;
 
 struct PictureState {
     QByteArray data;
@@ -290,6 +307,8 @@ private:
     size_t pictureDepth_ = 0;
     QString fieldInstruction_;
     size_t fieldInstructionDepth_ = 0;
+    ObjectState object_;
+    size_t objectDepth_ = 0;  // depth of the open \object group, 0 when none
     QHash<QUrl, QImage> images_;
 
     // what the document has cost so far
@@ -366,6 +385,10 @@ private:
         if (closing.dest == Dest::Picture && stack_.size() + 1 == pictureDepth_) {
             finishPicture();
             pictureDepth_ = 0;
+        }
+        if (objectDepth_ > 0 && stack_.size() + 1 == objectDepth_) {
+            finishObject();
+            objectDepth_ = 0;
         }
         if (closing.dest == Dest::FieldInstruction && stack_.size() + 1 == fieldInstructionDepth_) {
             state().ch.href = hyperlinkTarget();
@@ -498,6 +521,23 @@ private:
             }
             return;
         }
+        case Dest::ObjectClass:
+            if (object_.className.size() < kMaxObjectClass)
+                object_.className.append(static_cast<char>(b));
+            return;
+        case Dest::ObjectData: {
+            const int v = hexValue(static_cast<char>(b));
+            if (v < 0)
+                return;
+            if (object_.halfNibble) {
+                object_.data.append(static_cast<char>(object_.nibble * 16 + v));
+                object_.halfNibble = false;
+            } else {
+                object_.nibble = static_cast<char>(v);
+                object_.halfNibble = true;
+            }
+            return;
+        }
         case Dest::FieldInstruction:
             if (fieldInstruction_.size() < 4096) {
                 const char16_t *table = CodePageTable::singleByte(codePageOf(s.ch));
@@ -511,7 +551,9 @@ private:
 
     void skipBinary(int count, bool keep) {
         const qsizetype n = std::clamp<qsizetype>(count, 0, size_ - pos_);
-        if (keep)
+        if (keep && state().dest == Dest::ObjectData)
+            object_.data.append(data_ + pos_, n);
+        else if (keep)
             picture_.data.append(data_ + pos_, n);
         pos_ += n;
     }
@@ -944,6 +986,42 @@ private:
             f.setProperty(text::PictureSourceProperty, pic.data);
             f.setProperty(text::PictureKindProperty, kind);
         }
+        attachObject(f);
+        prepare(false);
+        flushRun();
+        cursor_.insertImage(f);
+    }
+
+    // ---- embedded objects -------------------------------------------------------------
+    // The first picture of an object's result shows the object and carries its data.
+    void attachObject(QTextImageFormat &f) {
+        if (objectDepth_ == 0 || object_.attached || object_.data.isEmpty())
+            return;
+        f.setProperty(text::ObjectClassProperty, QString::fromLatin1(object_.className).trimmed());
+        f.setProperty(text::ObjectDataProperty, object_.data);
+        object_.attached = true;
+    }
+
+    // An object without a result is shown as a grey box of its own size.
+    void finishObject() {
+        if (object_.attached || object_.hadResult || object_.data.isEmpty() || state().dest != Dest::Normal) {
+            object_ = ObjectState{};
+            return;
+        }
+        const double wPt = std::clamp(object_.width > 0 ? object_.width / 20.0 : 72.0, 8.0, 1584.0);
+        const double hPt = std::clamp(object_.height > 0 ? object_.height / 20.0 : 72.0, 8.0, 1584.0);
+        const QImage image = placeholder(static_cast<int>(text::pointsToUnits(wPt)), static_cast<int>(text::pointsToUnits(hPt)));
+        const QByteArray hash = QCryptographicHash::hash(object_.data, QCryptographicHash::Sha1).toHex();
+        const QUrl url(QStringLiteral("rtfimage://") + QString::fromLatin1(hash) + QStringLiteral(".object"));
+        doc_->addResource(QTextDocument::ImageResource, url, image);
+        images_.insert(url, image);
+        QTextImageFormat f;
+        f.merge(charFormat(state().ch));
+        f.setName(url.toString());
+        f.setWidth(text::pointsToUnits(wPt));
+        f.setHeight(text::pointsToUnits(hPt));
+        attachObject(f);
+        object_ = ObjectState{};
         prepare(false);
         flushRun();
         cursor_.insertImage(f);
@@ -1078,7 +1156,7 @@ private:
         if (w == "bin") {
             if (skipChars_ > 0 && s.dest == Dest::Normal)
                 --skipChars_;
-            skipBinary(hasParam ? param : 0, s.dest == Dest::Picture);
+            skipBinary(hasParam ? param : 0, s.dest == Dest::Picture || s.dest == Dest::ObjectData);
             return;
         }
         if (s.dest == Dest::Skip)
@@ -1100,6 +1178,10 @@ private:
             else if (w == "blue") blue_ = param;
             return;
         case Dest::Picture: pictureWord(w, hasParam, param); return;
+        case Dest::Object:
+            if (w == "objw") object_.width = param;
+            else if (w == "objh") object_.height = param;
+            return;
         case Dest::ListTable: listWord(w, param); return;
         case Dest::ListOverrideTable:
             if (w == "listoverride") {
@@ -1176,11 +1258,29 @@ private:
             return true;
         }
         if (w == "object") {
-            if (s.dest == Dest::Normal)
+            if (s.dest == Dest::Normal && objectDepth_ == 0) {
                 s.dest = Dest::Object;
+                object_ = ObjectState{};
+                objectDepth_ = stack_.size();
+            } else {
+                s.dest = Dest::Skip;  // an object inside an object's result is not kept
+            }
+            return true;
+        }
+        if (w == "objclass" && s.dest == Dest::Object) {
+            object_.className.clear();
+            s.dest = Dest::ObjectClass;
+            return true;
+        }
+        if (w == "objdata" && s.dest == Dest::Object) {
+            object_.data.clear();
+            object_.halfNibble = false;
+            s.dest = Dest::ObjectData;
             return true;
         }
         if (w == "result") {
+            if (s.dest == Dest::Object)
+                object_.hadResult = true;
             if (s.dest == Dest::Object || s.dest == Dest::Normal)
                 s.dest = Dest::Normal;
             return true;

@@ -475,7 +475,7 @@ private:
             if (f.isImageFormat()) {
                 const QTextImageFormat image = f.toImageFormat();
                 for (int i = 0; i < fragment.length(); ++i)
-                    writePicture(image);
+                    writeObjectOrPicture(image);
             } else {
                 text(fragment.text());
             }
@@ -484,6 +484,48 @@ private:
     }
 
     // ---- pictures -------------------------------------------------------------------------
+    void hexInto(const QByteArray &bytes) {
+        const qsizetype start = body_.size();
+        body_.resize(start + bytes.size() * 2 + bytes.size() / 64 * 2);
+        char *out = body_.data() + start;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            *out++ = kHex[b >> 4];
+            *out++ = kHex[b & 15];
+            if ((i & 63) == 63) {
+                *out++ = '\r';
+                *out++ = '\n';
+            }
+        }
+        body_.resize(out - body_.data());
+    }
+
+    // A picture that shows an embedded object is written as the object, with its data as it
+    // came and the picture as its result.
+    void writeObjectOrPicture(const QTextImageFormat &f) {
+        const QByteArray data = f.property(text::ObjectDataProperty).toByteArray();
+        if (data.isEmpty()) {
+            writePicture(f);
+            return;
+        }
+        QByteArray className;
+        for (const QChar c : f.stringProperty(text::ObjectClassProperty))
+            if (c.unicode() > 0x20 && c.unicode() < 0x7f && c != u'\\' && c != u'{' && c != u'}')
+                className.append(static_cast<char>(c.unicode()));
+        raw("{\\object\\objemb{\\*\\objclass ");
+        body_.append(className);
+        raw("}");
+        if (f.width() > 0)
+            word("objw", toTwips(f.width()));
+        if (f.height() > 0)
+            word("objh", toTwips(f.height()));
+        raw("{\\*\\objdata\r\n");
+        hexInto(data);
+        raw("}{\\result ");
+        writePicture(f);
+        raw("}}");
+    }
+
     void writePicture(const QTextImageFormat &f) {
         QByteArray bytes = f.property(text::PictureSourceProperty).toByteArray();
         QString kind = f.stringProperty(text::PictureKindProperty);
@@ -523,19 +565,7 @@ private:
         word("picwgoal", toTwips(wUnits));
         word("pichgoal", toTwips(hUnits));
         body_.append("\r\n");
-        const qsizetype start = body_.size();
-        body_.resize(start + bytes.size() * 2 + bytes.size() / 64 * 2);
-        char *out = body_.data() + start;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const unsigned char b = static_cast<unsigned char>(bytes[i]);
-            *out++ = kHex[b >> 4];
-            *out++ = kHex[b & 15];
-            if ((i & 63) == 63) {
-                *out++ = '\r';
-                *out++ = '\n';
-            }
-        }
-        body_.resize(out - body_.data());
+        hexInto(bytes);
         raw("}");
     }
 };

@@ -55,6 +55,10 @@ enum Property {
     PictureSourceProperty,                             // QByteArray, original picture bytes
     PictureKindProperty,                               // QString: "png", "jpeg", "wmf", "emf", "dib"
     ListFirstIndentProperty,                           // double, units: see setFirstLineIndent
+    // A picture that shows an embedded object: the object's class ("Package", …) and its data
+    // as RTF \objdata carries it (an OLE 1 object stream), kept byte for byte.
+    ObjectClassProperty,                               // QString
+    ObjectDataProperty,                                // QByteArray
 };
 
 // The first-line indent (relative to the left indent, in document units) of a paragraph. A
