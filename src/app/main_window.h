@@ -119,7 +119,7 @@ public:
     // tool windows register themselves to be refreshed on every language change.
     void jazyky(const QString &languageName);
     void selectLanguage(const QString &languageName);
-    void registerTextWindow(QWidget *window, i18n::TextWindow texts);
+    void registerTextWindow(QWidget *window, i18n::TextWindow texts) override;
 
 
 protected:

@@ -16,6 +16,10 @@ namespace ru4 {
 void TForm1::jazyky(const QString &languageName) {
     languageSource_ = std::make_unique<IniFile>(paths_.languageFile(languageName));
     i18n::applyWindowTexts(this, i18n::TextWindow::Main, languageSource_.get(), &messages_);
+    // The tool windows exist before the start-up reads the language: they follow it here.
+    for (const auto &[window, texts] : textWindows_)
+        if (window)
+            i18n::applyWindowTexts(window, texts, languageSource_.get(), &messages_);
     languageName_ = languageName;
     i18n::installQtTranslation(languageName);
 }
@@ -25,12 +29,7 @@ void TForm1::registerTextWindow(QWidget *window, i18n::TextWindow texts) {
     i18n::applyWindowTexts(window, texts, languageSource_.get(), &messages_);
 }
 
-void TForm1::selectLanguage(const QString &languageName) {
-    jazyky(languageName);
-    for (const auto &[window, texts] : textWindows_)
-        if (window)
-            i18n::applyWindowTexts(window, texts, languageSource_.get(), &messages_);
-}
+void TForm1::selectLanguage(const QString &languageName) { jazyky(languageName); }
 
 void TForm1::Pridat2Click() {
     FileDialogRequest request;

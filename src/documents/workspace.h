@@ -21,6 +21,7 @@ class DocumentTabs;
 class AppPaths;
 namespace i18n {
 class MessageTable;
+enum class TextWindow;
 }
 
 // Places where subsystems plug their behaviour into the main window's own steps.
@@ -49,6 +50,8 @@ public:
     virtual ProgressGauge &gauge() = 0;  // Gauge1, the shared progress bar
     virtual QWidget *window() = 0;
     virtual QString caption() const = 0;  // the main window's caption
+    // Applies the language texts of a tool window now and again at every change of language.
+    virtual void registerTextWindow(QWidget *window, i18n::TextWindow texts) = 0;
 
     // The selection refresh and the command-state refresh.
     virtual void selectChange() = 0;
