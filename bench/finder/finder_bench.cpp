@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -29,9 +30,16 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <memory>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
+
+qint64 threadCpuNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 constexpr int kFolders = 2000;
 constexpr int kFilesPerFolder = 100;
@@ -130,14 +138,21 @@ void BM_FinderWindow(benchmark::State &state) {
     finder->findChild<QCheckBox *>(QStringLiteral("cbDisplayLiveUpdate"))->setChecked(state.range(0) != 0);
     auto *start = finder->findChild<QPushButton *>(QStringLiteral("StartBtn"));
 
-    // A timer that fires at every turn of the event loop measures the longest gap between turns.
+    // A timer that fires at every turn of the event loop measures the longest gap between turns:
+    // in wall time (which includes the time other processes had the processor) and in the
+    // processor time the window's thread spent between two turns (the work it did itself).
     qint64 maxStallNs = 0;
+    qint64 maxWorkNs = 0;
     QElapsedTimer sinceTurn;
+    qint64 cpuAtTurn = 0;
     QTimer turn;
     turn.setInterval(0);
     QObject::connect(&turn, &QTimer::timeout, [&] {
         maxStallNs = std::max(maxStallNs, sinceTurn.nsecsElapsed());
         sinceTurn.start();
+        const qint64 cpu = threadCpuNs();
+        maxWorkNs = std::max(maxWorkNs, cpu - cpuAtTurn);
+        cpuAtTurn = cpu;
     });
     qint64 ns = 0;
     QElapsedTimer clock;
@@ -145,6 +160,7 @@ void BM_FinderWindow(benchmark::State &state) {
         clock.start();
         start->click();
         sinceTurn.start();
+        cpuAtTurn = threadCpuNs();
         turn.start();
         finder->search().waitForEnd();
         turn.stop();
@@ -153,6 +169,7 @@ void BM_FinderWindow(benchmark::State &state) {
     }
     state.counters["rows"] = double(finder->model().rowCount());
     state.counters["max_stall_ms"] = double(maxStallNs) / 1e6;
+    state.counters["max_turn_cpu_ms"] = double(maxWorkNs) / 1e6;
     state.counters["x_find"] = double(ns) / 1e9 / double(state.iterations()) / t.findSeconds;
 }
 
@@ -160,8 +177,11 @@ void BM_FinderWindow(benchmark::State &state) {
 void BM_MillionRows(benchmark::State &state) {
     for (auto _ : state) {
         ru4::finder::FileListModel model;
-        QTableView view;
+        QTableView view;  // set up as the finder's FileList
         view.setModel(&model);
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
         view.resize(800, 400);
         view.show();
         QCoreApplication::processEvents();
@@ -173,16 +193,16 @@ void BM_MillionRows(benchmark::State &state) {
                 batch.newFolders << QStringLiteral("/some/folder/");
             for (int i = 0; i < 2048; ++i)
                 batch.rows.push_back({0, {QStringLiteral("file%1.txt").arg(b * 2048 + i), 1234, 1600000000, 32}});
-            clock.start();
+            const qint64 cpu = threadCpuNs();
             model.append(batch);
             QCoreApplication::processEvents();
-            maxBatchNs = std::max(maxBatchNs, clock.nsecsElapsed());
+            maxBatchNs = std::max(maxBatchNs, threadCpuNs() - cpu);
         }
         clock.start();
         view.scrollToBottom();
         view.repaint();
         state.counters["scroll_end_ms"] = double(clock.nsecsElapsed()) / 1e6;
-        state.counters["max_batch_ms"] = double(maxBatchNs) / 1e6;
+        state.counters["max_batch_cpu_ms"] = double(maxBatchNs) / 1e6;
         state.counters["rows"] = model.rowCount();
     }
 }

@@ -27,8 +27,15 @@ QString FileListModel::path(int row) const {
     return folders_[r.folder] + r.entry.name;
 }
 
+const FoundEntry &FileListModel::entry(int row) const {
+    FoundRow &r = rows_[std::size_t(row)];
+    if (r.entry.archivePending)
+        resolveArchive(r.entry, folders_[r.folder] + r.entry.name);
+    return r.entry;
+}
+
 QString FileListModel::text(int row, int column) const {
-    const FoundEntry &e = rows_[std::size_t(row)].entry;
+    const FoundEntry &e = column == AttrColumn ? entry(row) : rows_[std::size_t(row)].entry;
     switch (column) {
     case FileColumn: return path(row);
     case SizeColumn: return QString::number(e.size);
@@ -79,8 +86,7 @@ bool FileListModel::setHeaderData(int section, Qt::Orientation orientation, cons
 
 void FileListModel::clear() {
     beginResetModel();
-    rows_.clear();
-    rows_.shrink_to_fit();
+    std::deque<FoundRow>().swap(rows_);
     folders_.clear();
     endResetModel();
 }

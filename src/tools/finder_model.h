@@ -7,7 +7,7 @@
 
 #include <QAbstractTableModel>
 
-#include <vector>
+#include <deque>
 
 namespace ru4::finder {
 
@@ -31,14 +31,17 @@ public:
 
     QString path(int row) const;  // the "File" column
     QString text(int row, int column) const;
-    const FoundEntry &entry(int row) const { return rows_[std::size_t(row)].entry; }
+    // The entry of a row, its archive attribute read if it was left for later.
+    const FoundEntry &entry(int row) const;
 
     // " yyyy-mm-dd hh:nn:ss " in local time.
     static QString timeText(qint64 secondsSinceEpoch);
 
 private:
     QStringList folders_;
-    std::vector<FoundRow> rows_;
+    // Rows are added in batches while the list is on screen: a deque grows without moving
+    // what it holds. Mutable: an archive attribute left for later is read when first shown.
+    mutable std::deque<FoundRow> rows_;
     QString titles_[ColumnCount];
 };
 

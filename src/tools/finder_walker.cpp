@@ -240,6 +240,7 @@ public:
             before_ = o.changedBefore->addDays(1).startOfDay().toSecsSinceEpoch();
         const std::uint8_t wanted = o.attributes.required | o.attributes.rejected;
         archiveFirst_ = (wanted & (Archive | Normal)) != 0;
+        archiveLater_ = o.archiveOnDemand && !archiveFirst_;
     }
 
     bool walkRoot(const QString &root);
@@ -280,6 +281,7 @@ private:
     qint64 after_ = std::numeric_limits<qint64>::min();
     qint64 before_ = std::numeric_limits<qint64>::max();
     bool archiveFirst_ = false;
+    bool archiveLater_ = false;
     std::set<std::pair<dev_t, ino_t>> visited_;
     std::unordered_map<dev_t, bool> readOnlyFs_;
 };
@@ -320,15 +322,20 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
     if (modified < after_ || modified >= before_)
         return;
 
+    bool pending = false;
     const auto withArchive = [&] {
         if (!isFile)
             return;
+        if (archiveLater_) {
+            pending = true;
+            return;
+        }
         const std::string path = folder + e.name;
         if (archive_attribute::isSet(path.c_str(), st))
             attributes |= Archive;
     };
     const auto withNormal = [&] {
-        if (!(attributes & (ReadOnly | Hidden | System | Directory | Archive)))
+        if (!pending && !(attributes & (ReadOnly | Hidden | System | Directory | Archive)))
             attributes |= Normal;
     };
     if (archiveFirst_) {
@@ -342,7 +349,8 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
         withArchive();
         withNormal();
     }
-    sink_.entryFound(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified, attributes});
+    sink_.entryFound(
+        FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified, attributes, pending});
 }
 
 bool Walker::walkRoot(const QString &root) {
@@ -420,6 +428,16 @@ bool Walker::walkRoot(const QString &root) {
 }
 
 }  // namespace
+
+void resolveArchive(FoundEntry &entry, const QString &path) {
+    if (!entry.archivePending)
+        return;
+    entry.archivePending = false;
+    if (archive_attribute::isSet(path))
+        entry.attributes |= Archive;
+    if (!(entry.attributes & (ReadOnly | Hidden | System | Directory | Archive)))
+        entry.attributes |= Normal;
+}
 
 bool walk(const SearchOptions &options, WalkSink &sink, const std::atomic<bool> &stop) {
     Walker walker(options, sink, stop);

@@ -61,6 +61,9 @@ struct SearchOptions {
     std::optional<qint64> minSize;
     std::optional<qint64> maxSize;
     AttributeFilter attributes;
+    // The archive attribute costs a look at the file's extended attributes. With this set, it
+    // is left for the reader of the entry (archivePending) unless the filter needs it.
+    bool archiveOnDemand = false;
 };
 
 // One reported entry.
@@ -69,7 +72,11 @@ struct FoundEntry {
     qint64 size = 0;
     qint64 modified = 0;  // seconds since the epoch
     std::uint8_t attributes = 0;
+    bool archivePending = false;  // Archive and Normal not known yet (see archiveOnDemand)
 };
+
+// Completes the attributes of an entry whose archive attribute was left pending.
+void resolveArchive(FoundEntry &entry, const QString &path);
 
 // Receives the walk's events in order: a folder is entered before its entries are reported.
 class WalkSink {

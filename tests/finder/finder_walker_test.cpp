@@ -193,6 +193,32 @@ TEST(FinderWalk, AttributesOfFilesFoldersAndOthers) {
     EXPECT_EQ(attributeLetters(Archive), QStringLiteral("-a--"));
 }
 
+TEST(FinderWalk, ArchiveLeftForLaterEndsAsReadAtOnce) {
+    TempFolder dir;
+    makeFile(dir, QStringLiteral("new.txt"));
+    const QString stored = makeFile(dir, QStringLiteral("stored.txt"));
+    ru4::archive_attribute::clear(stored);
+    SearchOptions o;
+    o.roots = {dir.path()};
+    const Walked now = walkWith(o);
+    o.archiveOnDemand = true;
+    Walked later = walkWith(o);
+    ASSERT_EQ(later.sink.entries.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        FoundEntry &e = later.sink.entries[i];
+        EXPECT_TRUE(e.archivePending);
+        EXPECT_FALSE(now.sink.entries[i].archivePending);
+        resolveArchive(e, later.sink.paths[int(i)]);
+        EXPECT_FALSE(e.archivePending);
+        EXPECT_EQ(e.attributes, now.sink.entries[i].attributes) << e.name.toStdString();
+    }
+    // A filter on the attribute needs it during the walk.
+    o.attributes.set(Archive, AttributeFilter::Interest::Required);
+    const Walked filtered = walkWith(o);
+    ASSERT_FALSE(filtered.sink.entries.empty());
+    EXPECT_FALSE(filtered.sink.entries[0].archivePending);
+}
+
 TEST(FinderWalk, AttributeFilterRequiresRejectsOrIgnores) {
     TempFolder dir;
     const QString ro = makeFile(dir, QStringLiteral("ro.txt"));
