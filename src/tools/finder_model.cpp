@@ -29,13 +29,13 @@ QString FileListModel::path(int row) const {
 
 const FoundEntry &FileListModel::entry(int row) const {
     FoundRow &r = rows_[std::size_t(row)];
-    if (r.entry.archivePending)
-        resolveArchive(r.entry, folders_[r.folder] + r.entry.name);
+    if (r.entry.pending != FoundEntry::Pending::None)
+        resolveDetails(r.entry, folders_[r.folder] + r.entry.name);
     return r.entry;
 }
 
 QString FileListModel::text(int row, int column) const {
-    const FoundEntry &e = column == AttrColumn ? entry(row) : rows_[std::size_t(row)].entry;
+    const FoundEntry &e = column == FileColumn ? rows_[std::size_t(row)].entry : entry(row);
     switch (column) {
     case FileColumn: return path(row);
     case SizeColumn: return QString::number(e.size);

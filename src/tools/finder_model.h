@@ -31,7 +31,7 @@ public:
 
     QString path(int row) const;  // the "File" column
     QString text(int row, int column) const;
-    // The entry of a row, its archive attribute read if it was left for later.
+    // The entry of a row, with what the walk left for later read now.
     const FoundEntry &entry(int row) const;
 
     // " yyyy-mm-dd hh:nn:ss " in local time.
@@ -40,7 +40,7 @@ public:
 private:
     QStringList folders_;
     // Rows are added in batches while the list is on screen: a deque grows without moving
-    // what it holds. Mutable: an archive attribute left for later is read when first shown.
+    // what it holds. Mutable: details left for later are read when a row is first shown.
     mutable std::deque<FoundRow> rows_;
     QString titles_[ColumnCount];
 };

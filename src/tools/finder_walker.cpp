@@ -218,6 +218,54 @@ bool MaskList::matches(const QString &name) const {
 
 namespace {
 
+// The user the search runs as, for the read-only attribute.
+struct User {
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    std::vector<gid_t> groups;
+    User() {
+        const int n = ::getgroups(0, nullptr);
+        if (n > 0) {
+            groups.resize(std::size_t(n));
+            groups.resize(std::size_t(std::max(0, ::getgroups(n, groups.data()))));
+        }
+    }
+    bool inGroup(gid_t g) const { return g == gid || std::find(groups.begin(), groups.end(), g) != groups.end(); }
+    bool readOnly(const struct stat &st, bool readOnlyFs) const {
+        if (readOnlyFs)
+            return true;
+        if (uid == 0)
+            return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        if (st.st_uid == uid)
+            return !(st.st_mode & S_IWUSR);
+        if (inGroup(st.st_gid))
+            return !(st.st_mode & S_IWGRP);
+        return !(st.st_mode & S_IWOTH);
+    }
+};
+
+const User &currentUser() {
+    static const User user;
+    return user;
+}
+
+// Attributes from a status: directory, system, read-only.
+std::uint8_t statusAttributes(const struct stat &st, bool readOnlyFs) {
+    std::uint8_t a = 0;
+    if (S_ISDIR(st.st_mode))
+        a |= Directory;
+    else if (!S_ISREG(st.st_mode))
+        a |= System;
+    if (currentUser().readOnly(st, readOnlyFs))
+        a |= ReadOnly;
+    return a;
+}
+
+void addNormal(std::uint8_t &attributes) {
+    if (!(attributes & (ReadOnly | Hidden | System | Directory | Archive)))
+        attributes |= Normal;
+}
+
 struct DirEntry {
     std::string name;
     unsigned char type;
@@ -227,39 +275,20 @@ class Walker {
 public:
     Walker(const SearchOptions &o, WalkSink &sink, const std::atomic<bool> &stop)
         : o_(o), sink_(sink), stop_(stop), masks_(o.masks, o.caseSensitive) {
-        uid_ = ::geteuid();
-        gid_ = ::getegid();
-        const int n = ::getgroups(0, nullptr);
-        if (n > 0) {
-            groups_.resize(std::size_t(n));
-            groups_.resize(std::size_t(std::max(0, ::getgroups(n, groups_.data()))));
-        }
         if (o.changedAfter)
             after_ = o.changedAfter->startOfDay().toSecsSinceEpoch();
         if (o.changedBefore)
             before_ = o.changedBefore->addDays(1).startOfDay().toSecsSinceEpoch();
         const std::uint8_t wanted = o.attributes.required | o.attributes.rejected;
         archiveFirst_ = (wanted & (Archive | Normal)) != 0;
-        archiveLater_ = o.archiveOnDemand && !archiveFirst_;
+        archiveLater_ = o.detailsOnDemand && !archiveFirst_;
+        statusLater_ = archiveLater_ && !o.minSize && !o.maxSize && !o.changedAfter && !o.changedBefore &&
+                       (wanted & ReadOnly) == 0;
     }
 
     bool walkRoot(const QString &root);
 
 private:
-    bool inGroup(gid_t gid) const {
-        return gid == gid_ || std::find(groups_.begin(), groups_.end(), gid) != groups_.end();
-    }
-    bool readOnly(const struct stat &st, bool readOnlyFs) const {
-        if (readOnlyFs)
-            return true;
-        if (uid_ == 0)
-            return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-        if (st.st_uid == uid_)
-            return !(st.st_mode & S_IWUSR);
-        if (inGroup(st.st_gid))
-            return !(st.st_mode & S_IWGRP);
-        return !(st.st_mode & S_IWOTH);
-    }
     bool readOnlyFileSystem(int fd, dev_t dev) {
         const auto it = readOnlyFs_.find(dev);
         if (it != readOnlyFs_.end())
@@ -275,13 +304,11 @@ private:
     WalkSink &sink_;
     const std::atomic<bool> &stop_;
     MaskList masks_;
-    uid_t uid_;
-    gid_t gid_;
-    std::vector<gid_t> groups_;
     qint64 after_ = std::numeric_limits<qint64>::min();
     qint64 before_ = std::numeric_limits<qint64>::max();
     bool archiveFirst_ = false;
     bool archiveLater_ = false;
+    bool statusLater_ = false;
     std::set<std::pair<dev_t, ino_t>> visited_;
     std::unordered_map<dev_t, bool> readOnlyFs_;
 };
@@ -298,6 +325,14 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
         return;
     if (e.type == DT_REG && (filter.required & Directory))
         return;
+    if (statusLater_ && (e.type == DT_REG || e.type == DT_DIR)) {
+        // The listing tells all that the filter asks about; the rest is read when wanted.
+        if (!filter.accepts(attributes))
+            return;
+        sink_.entryFound(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), 0, 0, attributes,
+                                    FoundEntry::Pending::Status});
+        return;
+    }
 
     struct stat st;
     if (::fstatat(dirFd, e.name.c_str(), &st, 0) != 0 &&
@@ -305,13 +340,7 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
         return;  // gone since it was listed
     const bool isDir = S_ISDIR(st.st_mode);
     const bool isFile = S_ISREG(st.st_mode);
-    attributes &= std::uint8_t(~Directory);
-    if (isDir)
-        attributes |= Directory;
-    else if (!isFile)
-        attributes |= System;
-    if (readOnly(st, readOnlyFs))
-        attributes |= ReadOnly;
+    attributes = std::uint8_t((attributes & Hidden) | statusAttributes(st, readOnlyFs));
 
     const qint64 size = isDir ? 0 : qint64(st.st_size);
     const qint64 modified = qint64(st.st_mtim.tv_sec);
@@ -335,8 +364,8 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
             attributes |= Archive;
     };
     const auto withNormal = [&] {
-        if (!pending && !(attributes & (ReadOnly | Hidden | System | Directory | Archive)))
-            attributes |= Normal;
+        if (!pending)
+            addNormal(attributes);
     };
     if (archiveFirst_) {
         withArchive();
@@ -350,7 +379,8 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
         withNormal();
     }
     sink_.entryFound(
-        FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified, attributes, pending});
+        FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified, attributes,
+                   pending ? FoundEntry::Pending::Archive : FoundEntry::Pending::None});
 }
 
 bool Walker::walkRoot(const QString &root) {
@@ -429,14 +459,26 @@ bool Walker::walkRoot(const QString &root) {
 
 }  // namespace
 
-void resolveArchive(FoundEntry &entry, const QString &path) {
-    if (!entry.archivePending)
+void resolveDetails(FoundEntry &entry, const QString &path) {
+    if (entry.pending == FoundEntry::Pending::None)
         return;
-    entry.archivePending = false;
-    if (archive_attribute::isSet(path))
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 && ::lstat(name.constData(), &st) != 0) {
+        entry.pending = FoundEntry::Pending::None;  // gone since the walk: nothing more to know
+        return;
+    }
+    if (entry.pending == FoundEntry::Pending::Status) {
+        struct statvfs vfs;
+        const bool readOnlyFs = ::statvfs(name.constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+        entry.attributes = std::uint8_t((entry.attributes & Hidden) | statusAttributes(st, readOnlyFs));
+        entry.size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+        entry.modified = qint64(st.st_mtim.tv_sec);
+    }
+    entry.pending = FoundEntry::Pending::None;
+    if (S_ISREG(st.st_mode) && archive_attribute::isSet(name.constData(), st))
         entry.attributes |= Archive;
-    if (!(entry.attributes & (ReadOnly | Hidden | System | Directory | Archive)))
-        entry.attributes |= Normal;
+    addNormal(entry.attributes);
 }
 
 bool walk(const SearchOptions &options, WalkSink &sink, const std::atomic<bool> &stop) {

@@ -61,9 +61,10 @@ struct SearchOptions {
     std::optional<qint64> minSize;
     std::optional<qint64> maxSize;
     AttributeFilter attributes;
-    // The archive attribute costs a look at the file's extended attributes. With this set, it
-    // is left for the reader of the entry (archivePending) unless the filter needs it.
-    bool archiveOnDemand = false;
+    // Reading a file's status and extended attributes costs a system call each, more than the
+    // rest of the walk together. With this set, what no filter needs is left for the reader of
+    // the entry (see pending and resolveDetails): a list reads it for the rows it shows.
+    bool detailsOnDemand = false;
 };
 
 // One reported entry.
@@ -72,11 +73,14 @@ struct FoundEntry {
     qint64 size = 0;
     qint64 modified = 0;  // seconds since the epoch
     std::uint8_t attributes = 0;
-    bool archivePending = false;  // Archive and Normal not known yet (see archiveOnDemand)
+    // What detailsOnDemand left unread: nothing; the archive attribute (and so "normal");
+    // or also the size, time, read-only and system attributes.
+    enum class Pending : std::uint8_t { None, Archive, Status };
+    Pending pending = Pending::None;
 };
 
-// Completes the attributes of an entry whose archive attribute was left pending.
-void resolveArchive(FoundEntry &entry, const QString &path);
+// Reads what was left pending of the entry at path.
+void resolveDetails(FoundEntry &entry, const QString &path);
 
 // Receives the walk's events in order: a folder is entered before its entries are reported.
 class WalkSink {

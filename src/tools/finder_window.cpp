@@ -383,7 +383,7 @@ void TForm7::StartBtnClick() {
     options.includeHiddenSubDirs = IncludeHiddenSubDirs->checkState() == Qt::Checked;
     options.caseSensitive = !cbCaseInsensitiveSearch->isChecked();
     options.attributes = filter_;
-    options.archiveOnDemand = true;  // the list reads it for the rows it shows
+    options.detailsOnDemand = true;  // the list reads them for the rows it shows
 
     // 6. Buttons.
     folderCount_ = 0;

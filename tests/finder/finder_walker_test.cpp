@@ -193,30 +193,47 @@ TEST(FinderWalk, AttributesOfFilesFoldersAndOthers) {
     EXPECT_EQ(attributeLetters(Archive), QStringLiteral("-a--"));
 }
 
-TEST(FinderWalk, ArchiveLeftForLaterEndsAsReadAtOnce) {
+TEST(FinderWalk, DetailsLeftForLaterEndAsReadAtOnce) {
     TempFolder dir;
-    makeFile(dir, QStringLiteral("new.txt"));
-    const QString stored = makeFile(dir, QStringLiteral("stored.txt"));
+    makeFile(dir, QStringLiteral("new.txt"), 5, QDateTime(QDate(2019, 1, 2), QTime(3, 4)));
+    const QString stored = makeFile(dir, QStringLiteral("stored.txt"), 9);
     ru4::archive_attribute::clear(stored);
+    const QString ro = makeFile(dir, QStringLiteral("ro.txt"));
+    ::chmod(QFile::encodeName(ro).constData(), 0444);
+    makeFolder(dir, QStringLiteral("sub"));
+    const auto pendingAfter = [&](auto adjust) {
+        SearchOptions o;
+        o.roots = {dir.path()};
+        o.detailsOnDemand = true;
+        adjust(o);
+        return walkWith(o).sink.entries.front().pending;
+    };
     SearchOptions o;
     o.roots = {dir.path()};
+    o.includeSubDirectories = false;
     const Walked now = walkWith(o);
-    o.archiveOnDemand = true;
+    o.detailsOnDemand = true;
     Walked later = walkWith(o);
-    ASSERT_EQ(later.sink.entries.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(later.sink.entries.size(), 4u);
+    for (std::size_t i = 0; i < later.sink.entries.size(); ++i) {
         FoundEntry &e = later.sink.entries[i];
-        EXPECT_TRUE(e.archivePending);
-        EXPECT_FALSE(now.sink.entries[i].archivePending);
-        resolveArchive(e, later.sink.paths[int(i)]);
-        EXPECT_FALSE(e.archivePending);
-        EXPECT_EQ(e.attributes, now.sink.entries[i].attributes) << e.name.toStdString();
+        const FoundEntry &want = now.sink.entries[i];
+        EXPECT_EQ(e.pending, FoundEntry::Pending::Status) << e.name.toStdString();
+        EXPECT_EQ(want.pending, FoundEntry::Pending::None);
+        resolveDetails(e, later.sink.paths[int(i)]);
+        EXPECT_EQ(e.pending, FoundEntry::Pending::None);
+        EXPECT_EQ(e.attributes, want.attributes) << e.name.toStdString();
+        EXPECT_EQ(e.size, want.size) << e.name.toStdString();
+        EXPECT_EQ(e.modified, want.modified) << e.name.toStdString();
     }
-    // A filter on the attribute needs it during the walk.
-    o.attributes.set(Archive, AttributeFilter::Interest::Required);
-    const Walked filtered = walkWith(o);
-    ASSERT_FALSE(filtered.sink.entries.empty());
-    EXPECT_FALSE(filtered.sink.entries[0].archivePending);
+    // What a filter asks about is read during the walk.
+    EXPECT_EQ(pendingAfter([](SearchOptions &o) { o.minSize = 1; }), FoundEntry::Pending::Archive);
+    EXPECT_EQ(pendingAfter([](SearchOptions &o) { o.attributes.set(ReadOnly, AttributeFilter::Interest::Rejected); }),
+              FoundEntry::Pending::Archive);
+    EXPECT_EQ(pendingAfter([](SearchOptions &o) { o.attributes.set(Archive, AttributeFilter::Interest::Ignore); }),
+              FoundEntry::Pending::Status);
+    EXPECT_EQ(pendingAfter([](SearchOptions &o) { o.attributes.set(Normal, AttributeFilter::Interest::Rejected); }),
+              FoundEntry::Pending::None);
 }
 
 TEST(FinderWalk, AttributeFilterRequiresRejectsOrIgnores) {
