@@ -108,6 +108,7 @@ TForm7::TForm7(Workspace &ws, QWidget *parent)
     search_->OnBatch = [this](finder::FinderBatch &batch) { onBatch(batch); };
     search_->OnTerminateTask = [this](int task, bool aborted) { onTerminate(task, aborted); };
     FileMaskInput->setText(QString::fromLatin1(kDefaultMasks));
+    FileMaskInput->setCursorPosition(0);  // the start of the list shows, not its end
     RootDirInput->setText(QDir::currentPath());
     edLastChangeAfter->setText(dateText(kEarliest));
     edLastChangeBefore->setText(dateText(kLatest));
