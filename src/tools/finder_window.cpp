@@ -4,6 +4,7 @@
 #include "i18n/language.h"
 #include "platform/error/error.h"
 #include "platform/prompts/prompts.h"
+#include "platform/shell/link_check.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/command_guard.h"
 #include "tools/finder_model.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStatusBar>
@@ -55,23 +55,6 @@ Qt::CheckState stateOf(AttributeFilter::Interest interest) {
     case AttributeFilter::Interest::Rejected: return Qt::Unchecked;
     default: return Qt::PartiallyChecked;
     }
-}
-
-// Programs are not started from the finder: a found program shows its folder instead.
-bool isProgram(const QString &path) {
-    static const char *const kinds[] = {
-        "application/x-executable",      "application/x-pie-executable",  "application/x-sharedlib",
-        "application/x-shellscript",     "application/x-desktop",         "application/x-ms-dos-executable",
-        "application/x-msdownload",      "application/vnd.microsoft.portable-executable",
-        "application/x-ms-shortcut",     "application/vnd.appimage",      "application/x-msi",
-        "application/x-java-archive",    "application/x-executable-script",
-    };
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    for (const char *kind : kinds)
-        if (type.inherits(QLatin1String(kind)))
-            return true;
-    // An executable file of a kind nobody knows is taken for a program too.
-    return type.name() == QLatin1String("application/octet-stream") && QFileInfo(path).isExecutable();
 }
 
 }  // namespace
@@ -503,8 +486,9 @@ void TForm7::FileListDblClick() {
     if (!current.isValid())
         return;
     const QString path = model_->path(current.row());
+    // Programs are not started from the finder: a found program shows its folder instead.
     const QFileInfo info(path);
-    if (!info.isDir() && isProgram(path))
+    if (info.exists() && !isOpenableLocalFile(path))
         ws_.shell().open(info.absolutePath());
     else
         ws_.shell().open(path);
