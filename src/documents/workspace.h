@@ -81,9 +81,6 @@ public:
     // The shared proofing length (the active editor's text length as last recorded).
     virtual qint64 proofingLength() const = 0;
     virtual void setProofingLength(qint64 length) = 0;
-
-    // A tool window's texts: applied now and again at every change of language.
-    virtual void registerTextWindow(QWidget *window, i18n::TextWindow texts) = 0;
 };
 
 }  // namespace ru4

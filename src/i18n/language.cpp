@@ -3,6 +3,7 @@
 #include "platform/inifile/inifile.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -43,6 +44,12 @@ void setElementText(QObject *element, int index, const QString &text) {
                 table->setHorizontalHeaderItem(index, new QTableWidgetItem);
             table->horizontalHeaderItem(index)->setText(text);
         }
+        return;
+    }
+    if (auto *view = qobject_cast<QAbstractItemView *>(element)) {
+        // A list view over a model of its own: the model keeps the column titles.
+        if (index >= 0 && view->model())
+            view->model()->setHeaderData(index, Qt::Horizontal, text);
         return;
     }
     if (auto *group = qobject_cast<QGroupBox *>(element)) {

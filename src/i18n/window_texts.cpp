@@ -352,6 +352,7 @@ constexpr T fMinvel[] = {{"cbFileSizeMin"}};
 constexpr T fStart[] = {{"StartBtn"}};
 constexpr T fStop[] = {{"StopBtn"}};
 constexpr T fVic[] = {{"DetailsBtn"}};
+constexpr T fMin[] = {{"DetailsBtnLess"}};  // the details button's text while the filters show
 constexpr T fUlozit[] = {{"SaveBtn"}};
 constexpr T fSoubor[] = {{"FileList", 0}};
 constexpr T fVelikost[] = {{"FileList", 1}};
@@ -379,6 +380,7 @@ constexpr TextKey kFileFinder[] = {
     {"start", "start", fStart},
     {"stop", "stop", fStop},
     {"vic", "víc >>", fVic},
+    {"min", "míň <<", fMin},
     {"ulozit", "uložit", fUlozit},
     {"soubor", "soubor", fSoubor},
     {"velikost", "velikost", fVelikost},

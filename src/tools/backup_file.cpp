@@ -267,24 +267,31 @@ void setModificationTime(int fd, std::int32_t dos) {
 namespace archive_attribute {
 namespace {
 constexpr char AttributeName[] = "user.ru4.archived";
+QByteArray stateOf(const struct stat &st) {
+    return QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qint64(st.st_size));
+}
 QByteArray currentState(const QString &path, bool *ok) {
     struct stat st;
     *ok = ::stat(QFile::encodeName(path).constData(), &st) == 0;
     if (!*ok)
         return {};
-    return QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
-           QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qint64(st.st_size));
+    return stateOf(st);
 }
 }  // namespace
 
 bool isSet(const QString &path) {
-    bool ok = false;
-    const QByteArray state = currentState(path, &ok);
-    if (!ok)
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0)
         return true;
+    return isSet(name.constData(), st);
+}
+
+bool isSet(const char *path, const struct stat &status) {
     char stored[128];
-    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), AttributeName, stored, sizeof stored);
-    return n < 0 || QByteArray(stored, qsizetype(n)) != state;
+    const ssize_t n = ::getxattr(path, AttributeName, stored, sizeof stored);
+    return n < 0 || QByteArray(stored, qsizetype(n)) != stateOf(status);
 }
 
 bool clear(const QString &path) {

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class QIODevice;
+struct stat;
 
 namespace ru4 {
 
@@ -179,6 +180,8 @@ private:
 // without extended attributes every file counts as set and clearing has no effect.
 namespace archive_attribute {
 bool isSet(const QString &path);
+// As above, for a file whose status the caller has just read.
+bool isSet(const char *path, const struct stat &status);
 bool clear(const QString &path);
 }  // namespace archive_attribute
 
