@@ -185,5 +185,6 @@ TEST(ParagraphDialog, TextsComeFromTheLanguageFileInForceAtEachCreation) {
     runParagraph(f, look);
     EXPECT_EQ(group, "Margins");
     EXPECT_EQ(item2, "centralizovat");
-    EXPECT_EQ(f.form->findChild<QLabel *>("Label1"), nullptr);  // the dialog is gone
+    // The dialog is gone (tool windows of the main window have labels of that name too).
+    EXPECT_EQ(f.form->findChild<TParaFormatDlg *>(), nullptr);
 }
