@@ -2,6 +2,7 @@
 
 #include "platform/error/error.h"
 #include "platform/files/regular_file.h"
+#include "platform/picture/metafile.h"
 #include "platform/rtf/rtf_clipboard.h"
 #include "platform/textformat/text_properties.h"
 
@@ -23,6 +24,30 @@ constexpr double kMaxShownWidth = 6.5 * 96;  // units: the text width of a Lette
 constexpr qint64 kMaxPictureFile = 256LL * 1024 * 1024;
 }  // namespace
 
+namespace {
+
+// A metafile is kept as its own bytes and drawn through the picture layer. RTF carries a
+// Windows metafile without its placeable header (22 bytes), an enhanced one whole.
+LoadedPicture loadMetafile(const QString &path, const QByteArray &bytes) {
+    const std::optional<picture::MetafileInfo> info = picture::inspectMetafile(bytes);
+    if (!info)
+        throw Error(QStringLiteral("The picture \"%1\" cannot be read. It is not a metafile.").arg(path));
+    // Shown at its natural size, within what a page can show.
+    QSize size = info->pixelSize;
+    if (size.width() > 2000 || size.height() > 2000)
+        size.scale(2000, 2000, Qt::KeepAspectRatio);
+    LoadedPicture loaded;
+    loaded.image = picture::metafileToImage(bytes, size.expandedTo(QSize(1, 1)));
+    if (loaded.image.isNull())
+        throw Error(QStringLiteral("The picture \"%1\" cannot be read.").arg(path));
+    const bool wmf = info->kind == picture::MetafileKind::Wmf;
+    loaded.bytes = wmf && info->placeable ? bytes.mid(22) : bytes;
+    loaded.kind = wmf ? QStringLiteral("wmf") : QStringLiteral("emf");
+    return loaded;
+}
+
+}  // namespace
+
 LoadedPicture loadPictureFile(const QString &path) {
     const QString ext = QFileInfo(path).suffix().toUpper();
     QByteArray format;
@@ -37,7 +62,7 @@ LoadedPicture loadPictureFile(const QString &path) {
     else if (ext == QLatin1String("PNG"))
         format = "png";
     else if (ext == QLatin1String("EMF") || ext == QLatin1String("WMF"))
-        throw Error(QStringLiteral("Metafile pictures (.%1) cannot be inserted in this version.").arg(ext.toLower()));
+        format = "metafile";
     else
         throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(QFileInfo(path).suffix()));
 
@@ -48,6 +73,8 @@ LoadedPicture loadPictureFile(const QString &path) {
     if (file.size() > kMaxPictureFile)
         throw Error(QStringLiteral("The picture \"%1\" is too large.").arg(path));
     const QByteArray bytes = file.readAll();
+    if (format == "metafile")
+        return loadMetafile(path, bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -5,6 +5,7 @@
 
 #include "editing/insert_object.h"
 #include "editing/insert_package.h"
+#include "platform/picture/metafile.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtf_clipboard.h"
 #include "platform/textformat/text_properties.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -240,6 +242,48 @@ TEST(InsertPicture, LoadedByExtensionAndPastedThroughTheClipboard) {
     EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join('|').toStdString();
 }
 
+TEST(InsertPicture, MetafilesKeepTheirBytesAndAreDrawn) {
+    InsertingFixture f;
+    f.open();
+    const auto paint = [](QPainter &p) {
+        p.fillRect(QRect(10, 10, 80, 40), Qt::red);
+        p.drawText(QPoint(20, 80), QStringLiteral("metafile"));
+    };
+    const QByteArray wmf = picture::writeMetafile(paint, QSize(200, 100), 96, picture::MetafileKind::Wmf);
+    const QByteArray emf = picture::writeMetafile(paint, QSize(200, 100), 96, picture::MetafileKind::Emf);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *kind;
+        QByteArray stored;  // RTF carries a Windows metafile without its placeable header
+        const char *word;
+    } cases[] = {
+        {"drawing.wmf", wmf, "wmf", wmf.mid(22), "\\wmetafile8"},
+        {"drawing.EMF", emf, "emf", emf, "\\emfblip"},
+    };
+    for (const auto &c : cases) {
+        f.prompts.answerFile(f.dir.write(QString::fromLatin1(c.name), c.bytes));
+        click(f.item("Obrazek1"));
+        const QList<QTextImageFormat> found = pictures(f.editor()->document());
+        ASSERT_FALSE(found.isEmpty()) << c.name;
+        EXPECT_EQ(found.back().stringProperty(text::PictureKindProperty), c.kind);
+        EXPECT_EQ(found.back().property(text::PictureSourceProperty).toByteArray(), c.stored) << c.name;
+        // Drawn, not a placeholder: the red rectangle is in the picture shown.
+        const QImage shown = f.editor()->document()->resource(QTextDocument::ImageResource, QUrl(found.back().name())).value<QImage>();
+        ASSERT_FALSE(shown.isNull()) << c.name;
+        EXPECT_EQ(shown.pixelColor(shown.width() / 4, shown.height() / 4), QColor(Qt::red)) << c.name;
+        // Saved and read again, the metafile keeps its bytes.
+        const QByteArray saved = rtf::save(f.editor()->document());
+        EXPECT_TRUE(saved.contains(c.word)) << c.name;
+        QTextDocument again;
+        rtf::load(&again, saved);
+        const QList<QTextImageFormat> back = pictures(&again);
+        ASSERT_FALSE(back.isEmpty()) << c.name;
+        EXPECT_EQ(back.back().property(text::PictureSourceProperty).toByteArray(), c.stored) << c.name;
+    }
+    EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join('|').toStdString();
+}
+
 TEST(InsertPicture, BadFilesAndCancelInsertNothing) {
     InsertingFixture f;
     f.open();
@@ -253,6 +297,7 @@ TEST(InsertPicture, BadFilesAndCancelInsertNothing) {
     } cases[] = {
         {broken, "cannot be read"},
         {text, "Unknown picture file extension (.txt)"},
+        {f.dir.write("fake.wmf", "not a metafile at all"), "cannot be read"},
         {f.dir.file("missing.bmp"), "Cannot open file"},
         {pipe, "Cannot open file"},
     };
