@@ -80,8 +80,6 @@ void TForm1::FormCreate() {
     // The tool windows of the subsystems come after the main window.
     for (const auto &subsystem : subsystems_)
         subsystem->formCreate();
-    for (const auto &formCreate : hooks_.formsCreated)
-        formCreate();
 }
 
 void TForm1::placeOnScreen(int left, int top) {

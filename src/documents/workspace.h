@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <functional>
-#include <vector>
 
 class QAction;
 
@@ -34,8 +33,6 @@ struct WorkspaceHooks {
     std::function<QString()> loginCode;                 // shut-down: the library's login code
     std::function<void()> resetProofingPositions;       // the user chose another tab
     std::function<void(const QString &)> openBundle;    // Otevritc: open a tab bundle
-    // Start-up: the tool windows' own FormCreate, in order, after the main window's.
-    std::vector<std::function<void()>> formsCreated;
 };
 
 class Workspace {

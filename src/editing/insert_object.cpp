@@ -5,6 +5,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/shell/link_check.h"
 #include "platform/textformat/text_properties.h"
 
 #include <QApplication>
@@ -176,30 +177,7 @@ std::optional<SelectedObject> selectedObject(const RichEdit &editor) {
     return object;
 }
 
-bool isProgramFile(const PackagedFile &file) {
-    static const QStringList programSuffixes = {
-        "exe", "com", "bat", "cmd", "scr", "pif", "msi", "msp", "cpl", "jar", "vbs", "vbe", "js", "jse", "wsf",
-        "wsh", "ps1", "psm1", "hta", "lnk", "reg", "sh", "bash", "zsh", "csh", "ksh", "run", "bin", "appimage",
-        "desktop", "py", "pl", "rb", "php", "elf", "so", "dll", "apk", "deb", "rpm", "command", "app",
-    };
-    const QString suffix = QFileInfo(file.label).suffix().toLower();
-    if (programSuffixes.contains(suffix))
-        return true;
-    static const QStringList programTypes = {
-        "application/x-executable",       "application/x-sharedlib",        "application/x-pie-executable",
-        "application/x-shellscript",      "application/x-desktop",          "application/x-msdownload",
-        "application/x-ms-dos-executable", "application/vnd.microsoft.portable-executable",
-        "application/x-msi",              "application/x-java-archive",     "application/x-executable-script",
-        "text/x-python",                  "text/x-python3",                 "application/x-perl",
-        "application/x-ruby",             "application/x-php",              "application/x-appimage",
-        "application/x-bat",
-    };
-    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(file.label, file.contents);
-    for (const QString &name : programTypes)
-        if (type.inherits(name))
-            return true;
-    return file.contents.startsWith("#!") || file.contents.startsWith("\x7f" "ELF") || file.contents.startsWith("MZ");
-}
+bool isProgramFile(const PackagedFile &file) { return isProgramKind(file.label, file.contents); }
 
 // ---- insert object dialog --------------------------------------------------------------------
 

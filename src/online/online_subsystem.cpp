@@ -22,10 +22,11 @@ OnlineServices::OnlineServices(Workspace &ws) : ws_(ws) {
     update_ = std::make_unique<UpdateCheck>(ws, *online_);
     ws.connectItem("Otevrit3", this, &OnlineServices::Otevrit3Click);
     ws.hooks().loginCode = [this] { return form5_ ? form5_->Edit1->text() : QString(); };
-    ws.hooks().formsCreated.push_back([this] {
-        if (form5_)
-            form5_->FormCreate();
-    });
+}
+
+void OnlineServices::formCreate() {
+    if (form5_)
+        form5_->FormCreate();
 }
 
 OnlineServices::~OnlineServices() {

@@ -21,6 +21,7 @@ class OnlineServices : public Subsystem {
 public:
     explicit OnlineServices(Workspace &ws);
     ~OnlineServices() override;
+    void formCreate() override;  // TForm5's creation handler, once the settings exist
 
     void Otevrit3Click();
 

@@ -66,11 +66,6 @@ QByteArray countedString(const QByteArray &text) {
     return int32Bytes(std::int32_t(text.size())) + text;
 }
 
-bool isRegularFile(const QString &path) {
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Windows wildcards: '*' any run of characters, '?' one character; "*.*" matches every name.
 bool wildcardMatch(QStringView mask, QStringView name) {
     if (mask == u"*.*")
@@ -549,7 +544,7 @@ void TBackupFile::collect(const QString &spec, const QString &archivePath, QStri
                 collect(path + QLatin1Char('/') + mask + QStringLiteral(" /s"), archivePath, files);
             continue;
         }
-        if (!isRegularFile(path) || files.contains(path))
+        if (!files::isRegularFile(path) || files.contains(path))
             continue;
         if (path == archivePath)
             continue;
@@ -880,7 +875,7 @@ bool TBackupFile::RestoreFiles(const QString &archivePath, const QString &target
     Input in;
     in.archivePath = archivePath;
     in.isStream = archivePath == QLatin1String(StreamPath);
-    if (!in.isStream && !isRegularFile(archivePath))
+    if (!in.isStream && !files::isRegularFile(archivePath))
         return false;
 
     // Without a target folder the stored paths land below the current folder: a bundle never
@@ -1058,7 +1053,7 @@ void TBackupFile::ReadArchiveInfo(const QString &archivePath, QStringList *list,
     Input in;
     in.archivePath = archivePath;
     in.isStream = archivePath == QLatin1String(StreamPath);
-    if (!in.isStream && !isRegularFile(archivePath))
+    if (!in.isStream && !files::isRegularFile(archivePath))
         return;
     if (!in.open(stream_)) {
         errorCode_ = errCannotReadArchive;

@@ -1,7 +1,9 @@
 #include "platform/shell/link_check.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/shell/shell.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
@@ -39,6 +41,9 @@ const QStringList &programMimeTypes() {
         QStringLiteral("application/x-flatpak"),
         QStringLiteral("application/vnd.flatpak.ref"),
         QStringLiteral("application/x-snap"),
+        QStringLiteral("application/x-php"),
+        QStringLiteral("application/x-bat"),
+        QStringLiteral("application/x-appimage"),
     };
     return list;
 }
@@ -56,25 +61,34 @@ const QStringList &programExtensions() {
         QStringLiteral("rpm"), QStringLiteral("apk"),  QStringLiteral("appimage"), QStringLiteral("run"),
         QStringLiteral("bin"), QStringLiteral("elf"),  QStringLiteral("so"),       QStringLiteral("flatpak"),
         QStringLiteral("flatpakref"), QStringLiteral("snap"), QStringLiteral("x86_64"),
+        QStringLiteral("msp"), QStringLiteral("cpl"),  QStringLiteral("psm1"),     QStringLiteral("hta"),
+        QStringLiteral("lnk"), QStringLiteral("reg"),  QStringLiteral("dll"),      QStringLiteral("app"),
+        QStringLiteral("js"),  QStringLiteral("jse"),  QStringLiteral("wsh"),      QStringLiteral("php"),
     };
     return list;
 }
 
-bool isProgramKind(const QString &path) {
-    if (programExtensions().contains(QFileInfo(path).suffix().toLower()))
+}  // namespace
+
+bool isProgramKind(const QString &fileName, const QByteArray &contents) {
+    if (programExtensions().contains(QFileInfo(fileName).suffix().toLower()))
         return true;
-    static const QMimeDatabase db;
     // By name and by content: a script without an extension is still a script.
-    for (const QMimeType &type : {db.mimeTypeForFile(path, QMimeDatabase::MatchExtension),
-                                  db.mimeTypeForFile(path, QMimeDatabase::MatchContent)}) {
+    static const QMimeDatabase db;
+    for (const QMimeType &type : {db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension),
+                                  db.mimeTypeForData(contents)}) {
         for (const QString &program : programMimeTypes())
             if (type.inherits(program))
                 return true;
     }
-    return false;
+    return contents.startsWith("#!") || contents.startsWith("\x7f" "ELF") || contents.startsWith("MZ");
 }
 
-}  // namespace
+bool isAddressScheme(const QString &scheme) {
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                        QStringLiteral("mailto"), QStringLiteral("news")};
+    return schemes.contains(scheme.toLower());
+}
 
 bool isOpenableLocalFile(const QString &path) {
     const QFileInfo info(path);
@@ -84,7 +98,14 @@ bool isOpenableLocalFile(const QString &path) {
         return true;  // a folder opens in the file manager
     if (isRegisteredKind(path))
         return true;  // this program's own documents open in this program
-    return !info.isExecutable() && !isProgramKind(info.absoluteFilePath());
+    if (info.isExecutable())
+        return false;
+    // The start of the file is enough for the content checks; only a regular file is read.
+    QFile file;
+    QByteArray head;
+    if (files::openRegularFile(file, info.absoluteFilePath()))
+        head = file.read(4096);
+    return !isProgramKind(info.absoluteFilePath(), head);
 }
 
 ClassifiedLink classifyLink(const QString &link) {
@@ -92,7 +113,7 @@ ClassifiedLink classifyLink(const QString &link) {
     if (!url.isValid())
         return {};
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"news")
+    if (isAddressScheme(scheme) && scheme != u"mailto")
         return {ClassifiedLink::Kind::Web, url.toString(QUrl::FullyEncoded)};
     if (scheme == u"mailto") {
         // A mail link may fill in a message, but never attach a file to it.

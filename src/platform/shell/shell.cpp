@@ -1,5 +1,7 @@
 #include "platform/shell/shell.h"
 
+#include "platform/shell/link_check.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -37,9 +39,7 @@ DesktopShell::DesktopShell(std::function<void(const QString &)> handOver)
 void DesktopShell::open(const QString &target) {
     // An address is opened as an address, never looked up as a file of the same spelling.
     const QUrl address(target, QUrl::StrictMode);
-    static const QStringList addressSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                               QStringLiteral("mailto"), QStringLiteral("news")};
-    if (address.isValid() && addressSchemes.contains(address.scheme().toLower())) {
+    if (address.isValid() && isAddressScheme(address.scheme())) {
         QDesktopServices::openUrl(address);
         return;
     }
