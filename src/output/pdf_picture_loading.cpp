@@ -50,11 +50,10 @@ PdfPicture loadPdfPicture(const QString &path) {
             throw Error(QStringLiteral("The picture \"%1\" cannot be read. %2").arg(path, reader.errorString()));
         return loaded;
     }
-    if (reader.format() == "jpeg" || reader.format() == "jpg") {
-        const std::optional<JpegFrame> frame = readJpegFrame(bytes);
-        if (frame && frame->width == loaded.image.width() && frame->height == loaded.image.height())
-            loaded.jpeg = bytes;
-    }
+    // A JPEG (whatever its name) that decoded as its frame header says keeps its bytes.
+    const std::optional<JpegFrame> frame = readJpegFrame(bytes);
+    if (frame && frame->width == loaded.image.width() && frame->height == loaded.image.height())
+        loaded.jpeg = bytes;
     return loaded;
 }
 
