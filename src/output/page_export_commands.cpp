@@ -59,7 +59,11 @@ private:
 
 }  // namespace
 
+// The preview's pages; a preview without pages has nothing to export, which is said before a file
+// name is asked for.
 std::vector<const PagePicture *> TForm6::allPages() const {
+    if (preview_->pageCount() == 0)
+        throw Error(QStringLiteral("The preview has no pages to write."));
     std::vector<const PagePicture *> pages;
     for (int i = 0; i < preview_->pageCount(); ++i)
         pages.push_back(&preview_->page(i));
@@ -82,11 +86,11 @@ void TForm6::Ulozitoznacenejakoobrazek1Click() {
 }
 
 void TForm6::Ulozitvsejakoobrazek1Click() {
+    const std::vector<const PagePicture *> pages = allPages();
     const FileDialogRequest request = savePictureDialog1();
     const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, request);
     if (!chosen)
         return;
-    const std::vector<const PagePicture *> pages = allPages();
     GaugeRun gauge(gauge1_, int(pages.size()));
     writePagePictures(pages, QFileInfo(chosen->fileName).absolutePath(), request.defaultExtension,
                       [&gauge](int done) { gauge.set(done); });
@@ -102,10 +106,10 @@ void TForm6::UlozitoznacenyjakoPDF1Click() {
 }
 
 void TForm6::UlozitvsejakoPDF2Click() {
+    const std::vector<const PagePicture *> pages = allPages();
     const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, saveDialog1());
     if (!chosen)
         return;
-    const std::vector<const PagePicture *> pages = allPages();
     {
         GaugeRun gauge(gauge1_, int(pages.size()));
         writePagesPdf(pages, chosen->fileName, [&gauge](int done) { gauge.set(done); });

@@ -19,6 +19,8 @@ void addPictureAsPage(PdfDocument &pdf, const PdfPicture &picture, int number) {
 
 void writePagePictures(const std::vector<const PagePicture *> &pages, const QString &folder,
                        const QString &extension, const ExportProgress &progress) {
+    if (pages.empty())
+        throw Error(QStringLiteral("The preview has no pages to write."));
     const QDir dir(folder);
     for (size_t i = 0; i < pages.size(); ++i) {
         pages[i]->save(dir.filePath(QStringLiteral("%1.%2").arg(i + 1).arg(extension)));

@@ -22,7 +22,8 @@ using ExportProgress = std::function<void(int done)>;
 void addPictureAsPage(PdfDocument &pdf, const PdfPicture &picture, int number);
 
 // Writes the pages into `folder` as 1.<extension>, 2.<extension>, ... (a metafile of the kind
-// the extension names), replacing files of these names. Throws ru4::Error.
+// the extension names), replacing files of these names. Throws ru4::Error; with no pages nothing
+// is written.
 void writePagePictures(const std::vector<const PagePicture *> &pages, const QString &folder,
                        const QString &extension, const ExportProgress &progress = {});
 

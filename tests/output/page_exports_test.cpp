@@ -226,6 +226,23 @@ TEST(PageExports, SelectedPageCommandsWithoutASelectedPageShowTheErrorAndWriteNo
     EXPECT_TRUE(f.shell->opened.isEmpty());
 }
 
+TEST(PageExports, APreviewWithoutPagesWritesNothing) {
+    ExportFixture f(0);
+    ASSERT_EQ(f.preview()->pageCount(), 0);
+    const QStringList before = f.files(f.dir.path());
+    for (const char *name : {"Ulozitvsejakoobrazek1", "UlozitvsejakoPDF2"}) {
+        SCOPED_TRACE(name);
+        f.prompts.clear();
+        f.run(name);
+        // The error, and no file dialog before it.
+        ASSERT_EQ(f.prompts.shown().size(), 1);
+        ASSERT_EQ(f.prompts.messages().size(), 1);
+        EXPECT_TRUE(f.prompts.messages()[0].contains(QStringLiteral("no pages")));
+        EXPECT_EQ(f.files(f.dir.path()), before);
+    }
+    EXPECT_TRUE(f.shell->opened.isEmpty());
+}
+
 TEST(PageExports, CancelledDialogsWriteNothing) {
     ExportFixture f;
     f.preview()->setSelectedPage(0);
