@@ -201,6 +201,22 @@ TEST(PdfDocument, JpegFrameReader) {
     }
 }
 
+TEST(PdfDocument, JpegFrameReaderReadsOnlyWhatItIsGiven) {
+    const QByteArray rgb = jpegBytes(noise(21, 13));
+    const qsizetype sof = rgb.indexOf(QByteArray::fromHex("ffc0"));
+    ASSERT_GT(sof, 0);
+    const qsizetype frameEnd = sof + 2 + ((uchar(rgb[sof + 2]) << 8) | uchar(rgb[sof + 3]));
+    // Every prefix: the frame is found exactly when its whole segment is there. The bytes are
+    // copied, so that a read past the end would land outside the buffer.
+    for (qsizetype n = 0; n <= rgb.size(); ++n) {
+        const QByteArray prefix(rgb.constData(), n);
+        const std::optional<JpegFrame> frame = readJpegFrame(prefix);
+        ASSERT_EQ(frame.has_value(), n >= frameEnd) << n;
+        if (frame)
+            EXPECT_EQ(QSize(frame->width, frame->height), QSize(21, 13));
+    }
+}
+
 TEST(PdfDocument, SavingReplacesTheFileOnlyWhenComplete) {
     TempFolder tmp;
     const QString path = tmp.write("out.pdf", "older");
