@@ -22,8 +22,9 @@ namespace ru4 {
 
 namespace {
 
-// Pixels are compressed at zlib's fastest level: a page picture is mostly runs of white, which
-// the fastest level packs nearly as tightly as the default one in a fraction of the time.
+// Pixels are compressed at zlib's fastest level. On page pictures (mostly runs of white) it
+// takes a fifth less time per page than the default level for files about 40 % larger, so the
+// export's time stays with drawing the pages (bench/output/pdf_export_bench).
 constexpr int kFlateLevel = Z_BEST_SPEED;
 
 // Collects rows of bytes into one zlib stream.
