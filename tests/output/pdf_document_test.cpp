@@ -123,10 +123,11 @@ TEST(PdfDocument, PicturesAreStoredByWhatTheyAre) {
         EXPECT_EQ(image.filter, QLatin1String(c.filter));
         EXPECT_EQ(image.colorSpace, QLatin1String(c.colorSpace));
         EXPECT_EQ(image.softMask, c.mask);
-        if (!c.raw.isEmpty())
+        if (!c.raw.isEmpty()) {
             EXPECT_EQ(image.raw, c.raw);
-        else if (!c.mask)
+        } else if (!c.mask) {
             EXPECT_EQ(ru4::test::imagePixels(image), c.picture.image.convertToFormat(QImage::Format_RGB32));
+        }
         EXPECT_TRUE(ru4::test::qpdfChecks(tmp.file("p.pdf")));
     }
 }
@@ -212,8 +213,9 @@ TEST(PdfDocument, JpegFrameReaderReadsOnlyWhatItIsGiven) {
         const QByteArray prefix(rgb.constData(), n);
         const std::optional<JpegFrame> frame = readJpegFrame(prefix);
         ASSERT_EQ(frame.has_value(), n >= frameEnd) << n;
-        if (frame)
+        if (frame) {
             EXPECT_EQ(QSize(frame->width, frame->height), QSize(21, 13));
+        }
     }
 }
 
