@@ -149,16 +149,21 @@ void TForm6::buildControls() {
     // The export menu; its commands belong to the page exports.
     popupMenu1_ = new QMenu(this);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    for (const char *name : {"Ulozitoznacenejakoobrazek1", "Ulozitvsejakoobrazek1", "UlozitoznacenyjakoPDF1",
-                             "UlozitvsejakoPDF2", "PDF1"}) {
-        auto *action = new QAction(popupMenu1_);
-        action->setObjectName(QString::fromLatin1(name));
-        popupMenu1_->addAction(action);
-    }
-
     auto guarded = [this](void (TForm6::*handler)()) {
         return [this, handler] { ws_.guard().run([this, handler] { (this->*handler)(); }); };
     };
+    const std::pair<const char *, void (TForm6::*)()> exports[] = {
+        {"Ulozitoznacenejakoobrazek1", &TForm6::Ulozitoznacenejakoobrazek1Click},
+        {"Ulozitvsejakoobrazek1", &TForm6::Ulozitvsejakoobrazek1Click},
+        {"UlozitoznacenyjakoPDF1", &TForm6::UlozitoznacenyjakoPDF1Click},
+        {"UlozitvsejakoPDF2", &TForm6::UlozitvsejakoPDF2Click},
+        {"PDF1", &TForm6::PDF1Click}};
+    for (const auto &[name, handler] : exports) {
+        auto *action = new QAction(popupMenu1_);
+        action->setObjectName(QString::fromLatin1(name));
+        popupMenu1_->addAction(action);
+        connect(action, &QAction::triggered, this, guarded(handler));
+    }
     connect(udCols_, &UpDown::clicked, this, guarded(&TForm6::udColsClick));
     connect(udRows_, &UpDown::clicked, this, guarded(&TForm6::udRowsClick));
     connect(udShadowWidth_, &UpDown::clicked, this, guarded(&TForm6::udShadowWidthClick));

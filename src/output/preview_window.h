@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -78,8 +79,16 @@ public:
     void cbScaleModeChange();
     void JvPreviewControl1Change();
     void Button1Click();
+    // The commands of PopupMenu1, the page exports (page_export_commands.cpp).
+    void Ulozitoznacenejakoobrazek1Click();
+    void Ulozitvsejakoobrazek1Click();
+    void UlozitoznacenyjakoPDF1Click();
+    void UlozitvsejakoPDF2Click();
+    void PDF1Click();
 
 private:
+    std::vector<const PagePicture *> allPages() const;
+    const PagePicture &selectedPage() const;
     void buildControls();
     void fillStatusPanels();
     void reshow();

@@ -1,0 +1,60 @@
+#include "output/pdf_picture_loading.h"
+
+#include "platform/error/error.h"
+#include "platform/files/regular_file.h"
+#include "platform/picture/metafile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace ru4 {
+
+namespace {
+constexpr qint64 kMaxPictureFile = 256LL * 1024 * 1024;
+
+QImage metafileImage(const QByteArray &bytes) { return picture::metafileToImage(bytes); }
+}  // namespace
+
+PdfPicture loadPdfPicture(const QString &path) {
+    QFile file;
+    QString problem;
+    if (!files::openRegularFile(file, path, &problem))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, problem));
+    if (file.size() > kMaxPictureFile)
+        throw Error(QStringLiteral("The picture \"%1\" is too large.").arg(path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+
+    PdfPicture loaded;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
+        loaded.image = metafileImage(bytes);
+        if (loaded.image.isNull())
+            throw Error(QStringLiteral("The picture \"%1\" cannot be read. It is not a metafile.").arg(path));
+        return loaded;
+    }
+
+    // The extension names the reader to try first; the content decides when it does not fit.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, suffix.toLatin1());
+    loaded.image = reader.read();
+    if (loaded.image.isNull()) {
+        // A metafile under another name.
+        loaded.image = metafileImage(bytes);
+        if (loaded.image.isNull())
+            throw Error(QStringLiteral("The picture \"%1\" cannot be read. %2").arg(path, reader.errorString()));
+        return loaded;
+    }
+    // A JPEG (whatever its name) that decoded as its frame header says keeps its bytes.
+    const std::optional<JpegFrame> frame = readJpegFrame(bytes);
+    if (frame && frame->width == loaded.image.width() && frame->height == loaded.image.height())
+        loaded.jpeg = bytes;
+    return loaded;
+}
+
+}  // namespace ru4
