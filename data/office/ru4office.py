@@ -62,6 +62,7 @@ class Office:
         self.process = None
         self.context = None
         self.manager = None
+        self.creations = 0  # how many times the service manager was created
 
     def arguments(self):
         args = [self.soffice, "--nologo", "--norestore", "--nolockcheck",
@@ -90,6 +91,7 @@ class Office:
         except NoConnectException:
             self.context = self.start()
         self.manager = self.context.ServiceManager
+        self.creations += 1
         return True
 
     def start(self):
@@ -190,7 +192,7 @@ class Helper:
         created = self.Connect()
         self.CreateDocument()
         self.InsertText(request["text"])
-        return {"createdManager": created}
+        return {"createdManager": created, "managers": self.visible.creations}
 
     def writer_rtf(self, request):
         created = self.visible.connect()
@@ -199,7 +201,7 @@ class Helper:
         doc = desktop.loadComponentFromURL(file_url(request["rtf"]), "_blank", 0, (prop("AsTemplate", True),))
         if doc is None:
             raise RuntimeError("LibreOffice Writer cannot read the document")
-        return {"createdManager": created}
+        return {"createdManager": created, "managers": self.visible.creations}
 
     def stop(self):
         self.converter.stop()

@@ -101,7 +101,11 @@ void OfficeExports::DoBMP1Click() {
         return;
     saveDialog4_.filterIndex = chosen->filterIndex;
     const PictureFormat typeFormat = chosen->filterIndex == 2 ? PictureFormat::Bmp : PictureFormat::Jpeg;
-    const QString extension = defaultExtensionOfType(saveDialog4_.filter, chosen->filterIndex);
+    // A name typed without extension gets the dialog's default extension, which follows the
+    // chosen type ("JPG" as the dialog starts, "bmp" after picking BMP).
+    QString extension = defaultExtensionOfType(saveDialog4_.filter, chosen->filterIndex);
+    if (extension.compare(saveDialog4_.defaultExtension, Qt::CaseInsensitive) == 0)
+        extension = saveDialog4_.defaultExtension;
     const QString path = withDefaultExtension(chosen->fileName, extension);
     saveDialog4_.fileName = path;
     const QImage picture = renderEditorTop(*editor);  // JvImage1 holds it until the next export
@@ -161,8 +165,7 @@ void OfficeExports::Dowordu1Click() {
     } remove{rtfPath};
     const QJsonObject answer = bridge_->request({{QStringLiteral("op"), QStringLiteral("writerRtf")},
                                                  {QStringLiteral("rtf"), rtfPath}});
-    if (answer.value(QStringLiteral("createdManager")).toBool())
-        ++managerCreations_;
+    managerCreations_ = answer.value(QStringLiteral("managers")).toInt(managerCreations_);
     // The editor's content is replaced by its own copy and counts as changed.
     editor->paste();
 }
@@ -175,8 +178,7 @@ void OfficeExports::Connect() {
 void OfficeExports::CreateDocumentAndInsertText(const QString &text) {
     const QJsonObject answer = bridge_->request({{QStringLiteral("op"), QStringLiteral("officeText")},
                                                  {QStringLiteral("text"), text}});
-    if (answer.value(QStringLiteral("createdManager")).toBool())
-        ++managerCreations_;
+    managerCreations_ = answer.value(QStringLiteral("managers")).toInt(managerCreations_);
     ++officeDocuments_;
 }
 

@@ -39,8 +39,9 @@ public:
     // Replaces the link to LibreOffice (the converters follow it); tests use a private office.
     void useBridge(std::shared_ptr<OfficeBridge> bridge);
     OfficeBridge *bridge() const { return bridge_.get(); }
-    // How many times an office suite export created the service manager, and how many text
-    // documents the exports made.
+    // How many times the service manager was created while the helper runs (it is kept for
+    // the run, so 1 after any number of exports), and how many text documents the office suite
+    // exports made.
     int serviceManagerCreations() const { return managerCreations_; }
     int officeDocuments() const { return officeDocuments_; }
 
