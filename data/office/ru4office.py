@@ -65,10 +65,10 @@ class Office:
         self.creations = 0  # how many times the service manager was created
 
     def arguments(self):
-        args = [self.soffice, "--nologo", "--norestore", "--nolockcheck",
-                "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe]
+        args = [self.soffice, "--nologo", "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe]
         if self.headless:
-            args[1:1] = ["--headless", "--invisible", "--nodefault"]
+            args[1:1] = ["--headless", "--invisible", "--nodefault", "--norestore", "--nolockcheck"]
+        # The user's own office keeps its document recovery and lock checks.
         if self.profile:
             args.append("-env:UserInstallation=" + file_url(self.profile))
         return args
