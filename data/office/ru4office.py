@@ -146,7 +146,9 @@ class Helper:
 
     def load_hidden(self, path):
         self.converter.connect()
-        props = (prop("Hidden", True), prop("ReadOnly", True), prop("UpdateDocMode", 0))
+        # Files to convert come from anywhere: no macros run and no linked content is fetched.
+        props = (prop("Hidden", True), prop("ReadOnly", True), prop("MacroExecutionMode", 0),
+                 prop("UpdateDocMode", 0))
         doc = self.converter.desktop().loadComponentFromURL(file_url(path), "_blank", 0, props)
         if doc is None:
             raise RuntimeError("LibreOffice cannot read this file")

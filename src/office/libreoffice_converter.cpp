@@ -96,6 +96,8 @@ bool LibreOfficeConverter::importFile(RichViewEdit &view, const QString &path, i
         return true;
     } catch (const Error &e) {
         lastProblem_ = e.message();
+        // The window shows only "Error"; the reason goes to the program's error output.
+        qWarning("Import of %s failed: %s", qPrintable(path), qPrintable(lastProblem_));
         return false;
     }
 }
@@ -135,6 +137,7 @@ bool LibreOfficeConverter::exportFile(RichViewEdit &view, const QString &path, i
         return true;
     } catch (const Error &e) {
         lastProblem_ = e.message();
+        qWarning("Export to %s failed: %s", qPrintable(path), qPrintable(lastProblem_));
         return false;
     }
 }
