@@ -108,10 +108,10 @@ void OfficeExports::DoBMP1Click() {
         extension = saveDialog4_.defaultExtension;
     const QString path = withDefaultExtension(chosen->fileName, extension);
     saveDialog4_.fileName = path;
-    const QImage picture = renderEditorTop(*editor);  // JvImage1 holds it until the next export
+    jvImage1_ = renderEditorTop(*editor);  // kept until the next bitmap export
     // The file holds the format its name asks for (JPEG under .jpg/.jpeg, BMP under .bmp), so
     // that viewers accept it; other names get the chosen type's format.
-    writePicture(picture, path, pictureFormatFor(path, typeFormat));
+    writePicture(jvImage1_, path, pictureFormatFor(path, typeFormat));
 }
 
 // --- HTML ------------------------------------------------------------------------------------

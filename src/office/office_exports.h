@@ -8,6 +8,7 @@
 #include "documents/subsystems.h"
 #include "platform/prompts/prompts.h"
 
+#include <QImage>
 #include <QString>
 #include <memory>
 
@@ -35,6 +36,8 @@ public:
     void MyConversionProgress(int percent);
 
     FileDialogRequest &saveDialog4() { return saveDialog4_; }
+    // The picture of the last bitmap export.
+    const QImage &JvImage1() const { return jvImage1_; }
 
     // Replaces the link to LibreOffice (the converters follow it); tests use a private office.
     void useBridge(std::shared_ptr<OfficeBridge> bridge);
@@ -55,6 +58,7 @@ private:
     Workspace &ws_;
     FileDialogRequest saveDialog4_;
     FileDialogRequest htmlDialog_;
+    QImage jvImage1_;
     std::shared_ptr<OfficeBridge> bridge_;
     int managerCreations_ = 0;
     int officeDocuments_ = 0;

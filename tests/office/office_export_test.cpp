@@ -101,6 +101,7 @@ TEST(BitmapExport, FileFormatFollowsTheNameAndTheChosenType) {
             // Lossless: the file holds exactly the rendered editor.
             EXPECT_EQ(QImage(written).convertToFormat(QImage::Format_RGB32),
                       office::renderEditorTop(*f.editor()).convertToFormat(QImage::Format_RGB32));
+            EXPECT_EQ(QImage(written).convertToFormat(QImage::Format_RGB32), f.exports().JvImage1());
         } else {
             EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF")) << c.typed;
             EXPECT_EQ(QImage(written).size(), f.editor()->viewport()->size());
@@ -228,6 +229,7 @@ TEST(OfficeExports, MissingLibreOfficeGivesAClearErrorAndChangesNothing) {
     }
     EXPECT_FALSE(f.exports().bridge()->running());
 
+
     // An office without window system support cannot show the exported document.
     OfficeSetup noWindows = presentOffice();
     noWindows.canShowWindows = false;
@@ -236,6 +238,12 @@ TEST(OfficeExports, MissingLibreOfficeGivesAClearErrorAndChangesNothing) {
     ASSERT_TRUE(click(f.item("DoOpenOffice1")));
     ASSERT_EQ(f.prompts.messages().size(), 1);
     EXPECT_TRUE(f.prompts.messages().first().contains(QStringLiteral("install libreoffice-writer")));
+
+    // Without a document tab the word processor export does nothing at all.
+    f.tabs().destroyActive();
+    f.prompts.clear();
+    f.exports().Dowordu1Click();
+    EXPECT_TRUE(f.prompts.shown().isEmpty());
 }
 
 TEST(OfficeExports, ConversionProgressTurnsTheBarFromGreenToRed) {
