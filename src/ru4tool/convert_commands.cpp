@@ -4,6 +4,7 @@
 #include "documents/file_encoding.h"
 #include "platform/error/error.h"
 #include "ru4tool/commands.h"
+#include "ru4tool/office_commands.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -13,7 +14,7 @@ namespace {
 
 int convert(const QStringList &args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The document to read (.ru4, .qv2, .rtf, .rvf, or a plain-text kind)."));
+    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The document to read (.ru4, .qv2, .rtf, .rvf, a plain-text kind, or with LibreOffice .doc, .docx, .odt, .wpd, .wps, .sdw)."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write; its extension decides the kind."));
     const int done = parseCommandLine(parser, QStringLiteral("convert"),
                                QStringLiteral("Converts a document to the kind of OUT's extension, as opening IN and "
@@ -23,6 +24,9 @@ int convert(const QStringList &args) {
         return done;
     const QString in = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
+    // Word-processor kinds (.doc, .docx, .odt, ...) go through LibreOffice.
+    if (needsOfficeConverter(in, out))
+        return convertWithOffice(in, out);
     try {
         ru4::convertDocumentFile(in, out);
     } catch (const ru4::Error &e) {
