@@ -284,12 +284,13 @@ void TForm3::Restartova1Click() { endProgramAndPower(sys::PowerAction::Reboot); 
 
 void TForm3::Odhlasit1Click() {
     sys::LoginManager login;
-    login.sessionPath();  // a session that cannot be named is reported before anything closes
+    // A session that cannot be named is reported before anything closes.
+    const QString session = login.sessionPath();
     // Ending the session stops this program without asking; it closes first, so that its
     // documents are offered for saving.
     if (!ws_.window()->close())
         return;
-    login.terminateSession();
+    login.terminateSession(session);
 }
 
 void TForm3::Uspat1Click() {

@@ -96,11 +96,14 @@ QString LoginManager::sessionPath() {
     const QString path = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
     if (path.isEmpty())
         throw Error(QStringLiteral("The session cannot be ended. The login manager names no session of this program."));
+    // The session is there to be ended.
+    call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+         {QString::fromLatin1(kSession), QStringLiteral("Id")}, QStringLiteral("The session cannot be ended."),
+         kQuestionTimeoutMs);
     return path;
 }
 
-void LoginManager::terminateSession() {
-    const QString path = sessionPath();
+void LoginManager::terminateSession(const QString &path) {
     call(path, QString::fromLatin1(kSession), QStringLiteral("Terminate"), {}, QStringLiteral("The session cannot be ended."),
          kRequestTimeoutMs);
 }

@@ -33,7 +33,7 @@ public:
     // names itself, else logind's "auto" (the caller's session or its display session).
     QString sessionPath();
     // Ends that session (the session's Terminate).
-    void terminateSession();
+    void terminateSession(const QString &path);
 
 private:
     QDBusMessage call(const QString &path, const QString &interface, const QString &method,
