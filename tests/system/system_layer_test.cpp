@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -162,4 +164,27 @@ TEST(AboutText, TheFilesLinesThenTheProgramsPath) {
                     .startsWith(QStringLiteral("Cannot open file \"") + dir.file("missing.txt")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.txt")).constData(), 0600), 0);
     EXPECT_TRUE(errorOf([&] { aboutText(dir.file("pipe.txt"), QStringLiteral("/p")); }).startsWith(QStringLiteral("Cannot open file")));
+}
+
+TEST(Ru4tool, AutostartOnStatusOffWithTheSameEntry) {
+    TempFolder config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(RU4TOOL_PATH), QStringList{QStringLiteral("autostart")} + args);
+        p.waitForFinished(60000);
+        return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                              QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    const QString entry = config.file("autostart/ru4.desktop");
+    EXPECT_EQ(run({"on", "--program", "/usr/lib/ru4/ru4"}), std::make_pair(0, entry + ": on\n"));
+    EXPECT_TRUE(config.read(entry).contains("\nExec=/usr/lib/ru4/ru4\n"));
+    EXPECT_EQ(run({"status"}), std::make_pair(0, entry + ": on\n"));
+    EXPECT_EQ(run({"off"}), std::make_pair(0, entry + ": off\n"));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_EQ(run({"sideways"}).first, 2);
+    config.write("autostart/ru4.desktop/keep", "x");
+    EXPECT_EQ(run({"off"}), std::make_pair(1, QStringLiteral("ru4tool: ") + entry + ": !!!\n"));
 }
