@@ -4,6 +4,7 @@
 #include "private_bus.h"
 #include "system_fixture.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -106,4 +107,27 @@ TEST(PowerCommands, LogOffWithoutASessionIsShown) {
     EXPECT_TRUE(f.prompts.messages()[0].startsWith(QStringLiteral("The session cannot be ended. ")));
     EXPECT_TRUE(f.form->isVisible());
     EXPECT_FALSE(bus.calls().contains(QStringLiteral("Terminate")));
+}
+
+TEST(MonitorCommands, TheDesktopsDisplayServiceTakesThePowerSaveMode) {
+    PrivateBus session("DBUS_SESSION_BUS_ADDRESS");
+    const QString service = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+    const QString path = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
+    ASSERT_TRUE(session.startMock(service, path, service));
+    ASSERT_TRUE(session.addProperty(service, path, service, QStringLiteral("PowerSaveMode"), 0));
+    SystemFixture f;
+    f.start();
+    const struct {
+        const char *item;
+        int mode;
+    } cases[] = {{"Vypnoutmonitor1", 3}, {"Monitordostandby1", 1}, {"Zapnutimonitoru1", 0}};
+    for (const auto &c : cases) {
+        session.markLog();
+        click(f.panelItem(c.item));
+        EXPECT_TRUE(f.prompts.messages().isEmpty()) << c.item;
+        const QStringList writes = session.log().filter(QRegularExpression(QStringLiteral("^Set ")));
+        EXPECT_EQ(writes.join(u'\n').toStdString(),
+                  QStringLiteral("Set %1 %2.PowerSaveMode %3").arg(path, service).arg(c.mode).toStdString())
+            << c.item;
+    }
 }

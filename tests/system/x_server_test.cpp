@@ -148,6 +148,7 @@ TEST(XServerCommands, MonitorPowerFollowsTheCommandsWhereTheServerHasDpms) {
 
 TEST(XServerCommands, WithoutAnXServerEachCommandSaysSo) {
     SystemFixture f;
+    sys::setUseDesktopDisplayService(false);
     const QByteArray display = qgetenv("DISPLAY");
     qunsetenv("DISPLAY");
     f.start();

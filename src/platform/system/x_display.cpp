@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -69,6 +70,11 @@ private:
 // GNOME (Mutter) keeps the monitors' power in a property of its display configuration.
 bool setDesktopMonitorPower(MonitorPower power) {
     if (!useDesktopService)
+        return false;
+    // Only a session bus that is there already: asking for one that is not would start one.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (runtime.isEmpty() || !QFileInfo(runtime + QStringLiteral("/bus")).exists()))
         return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString service = QStringLiteral("org.gnome.Mutter.DisplayConfig");
