@@ -11,6 +11,7 @@
 
 using namespace ru4;
 using ru4::test::SystemFixture;
+using ru4::test::TempFolder;
 
 namespace {
 
@@ -168,6 +169,41 @@ TEST(XServerCommands, WithoutAnXServerEachCommandSaysSo) {
         EXPECT_EQ(f.prompts.messages(),
                   QStringList{QLatin1String(c.message) + QStringLiteral(" There is no X server (DISPLAY is not set).")});
     }
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+}
+
+TEST(MouseButtons, OnGnomeTheHandIsTheDesktopsOwnSetting) {
+    SystemFixture f;
+    TempFolder bin;
+    // A gsettings that records what it is asked and fails to set when told to.
+    const QString program = bin.write("gsettings", "#!/bin/sh\necho \"$*\" >> '" + bin.file("calls").toUtf8() +
+                                                       "'\n[ -e '" + bin.file("refuse").toUtf8() +
+                                                       "' ] && [ \"$1\" = set ] && { echo 'No such key' >&2; exit 1; }\nexit 0\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH"), display = qgetenv("DISPLAY");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    qunsetenv("DISPLAY");  // the X server is not asked
+    f.start();
+    click(f.panelItem("Levak1"));
+    click(f.panelItem("Pravak1"));
+    EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join(u'\n').toStdString();
+    EXPECT_EQ(bin.read("calls"), QByteArray("writable org.gnome.desktop.peripherals.mouse left-handed\n"
+                                            "set org.gnome.desktop.peripherals.mouse left-handed true\n"
+                                            "writable org.gnome.desktop.peripherals.mouse left-handed\n"
+                                            "set org.gnome.desktop.peripherals.mouse left-handed false\n"));
+    bin.write("refuse", "");
+    click(f.panelItem("Levak1"));
+    EXPECT_EQ(f.prompts.messages(), QStringList{QStringLiteral("The mouse buttons cannot be set. No such key")});
+    // Another desktop: the X server's buttons.
+    f.prompts.clear();
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    click(f.panelItem("Levak1"));
+    EXPECT_EQ(f.prompts.messages(),
+              QStringList{QStringLiteral("The mouse buttons cannot be set. There is no X server (DISPLAY is not set).")});
+    qputenv("PATH", path);
+    qunsetenv("XDG_CURRENT_DESKTOP");
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
 }

@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -90,6 +92,37 @@ bool setDesktopMonitorPower(MonitorPower power) {
     return reply.type() != QDBusMessage::ErrorMessage;
 }
 
+// GNOME keeps the hand of the mouse as a setting of its own and applies it to every pointing
+// device; swapping the X server's buttons as well would swap them back.
+bool setDesktopMouseLeftHanded(bool leftHanded, const QString &what) {
+    if (!useDesktopService || !qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME")))
+        return false;
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty())
+        return false;
+    const QString schema = QStringLiteral("org.gnome.desktop.peripherals.mouse");
+    const auto run = [&](const QStringList &arguments, QString *errors) {
+        QProcess p;
+        p.start(gsettings, arguments);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return false;
+        }
+        if (errors)
+            *errors = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!run({QStringLiteral("writable"), schema, QStringLiteral("left-handed")}, nullptr))
+        return false;  // no such setting here
+    QString errors;
+    if (!run({QStringLiteral("set"), schema, QStringLiteral("left-handed"),
+              leftHanded ? QStringLiteral("true") : QStringLiteral("false")},
+             &errors))
+        throw Error(what + u' ' + (errors.isEmpty() ? QStringLiteral("The desktop's setting cannot be written.") : errors));
+    return true;
+}
+
 }  // namespace
 
 void setUseDesktopDisplayService(bool use) { useDesktopService = use; }
@@ -128,6 +161,8 @@ void setScreenSaverActive(bool active) {
 
 void setMouseLeftHanded(bool leftHanded) {
     const QString what = QStringLiteral("The mouse buttons cannot be set.");
+    if (setDesktopMouseLeftHanded(leftHanded, what))
+        return;
     XConnection x(what);
     unsigned char map[256] = {};
     const int count = XGetPointerMapping(x.display(), map, sizeof map);

@@ -6,8 +6,9 @@
 //   else the X server's DPMS extension.
 // - Screen saver: the X server's screen saver settings (a time-out of 0 is off; on restores
 //   the server's default time-out when it was off).
-// - Mouse buttons: the X server's pointer mapping, with the first and third buttons swapped
-//   for the left hand; every other button keeps its mapping.
+// - Mouse buttons: GNOME's own setting where the desktop is GNOME (it applies the hand to
+//   every pointing device itself), else the X server's pointer mapping, with the first and
+//   third buttons swapped for the left hand; every other button keeps its mapping.
 //
 // Each call connects to the X server named by DISPLAY. Anything that cannot be done (no X
 // server, no DPMS, a button held down) throws ru4::Error with the reason.
@@ -20,8 +21,8 @@ void setMonitorPower(MonitorPower power);
 void setScreenSaverActive(bool active);
 void setMouseLeftHanded(bool leftHanded);
 
-// Whether the desktop's display service may take the monitor request (set to false to use the
-// X server alone).
+// Whether the desktop's own services may take the monitor and mouse requests (set to false to
+// use the X server alone).
 void setUseDesktopDisplayService(bool use);
 
 }  // namespace ru4::sys
