@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <memory>
 #include <QTextStream>
 #include <cstdio>
@@ -66,8 +67,11 @@ namespace {
 void printUsage() {
     QTextStream out(stdout);
     out << "Usage: ru4tool <command> [options] [arguments]\n\nCommands:\n";
+    qsizetype width = 0;
     for (const ru4tool::Command &c : ru4tool::commands())
-        out << "  " << c.name.leftJustified(10) << c.summary << '\n';
+        width = std::max(width, c.name.size());
+    for (const ru4tool::Command &c : ru4tool::commands())
+        out << "  " << c.name.leftJustified(width + 2) << c.summary << '\n';
     out << "\nru4tool help <command> shows the options of a command; ru4tool --version shows the version."
         << Qt::endl;
 }
