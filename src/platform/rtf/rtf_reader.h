@@ -1,0 +1,367 @@
+#pragma once
+// The RTF reader's state, shared by its parts:
+//   rtf_reader.cpp               the tokenizer, text output, character and document words
+//   rtf_reader_destinations.cpp  font table, pictures, embedded objects, hyperlink fields
+//   rtf_reader_tables.cpp        paragraphs, tables and lists
+// A single pass over the bytes, a stack of group states, and a cursor that builds the
+// QTextDocument as the text arrives. Every limit keeps hostile input from costing more than a
+// small multiple of its own size.
+
+#include "platform/rtf/rtf_internal.h"
+#include "platform/textformat/text_properties.h"
+
+#include <QColor>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace ru4::rtf::detail::reading {
+
+
+constexpr int kMaxDepth = 256;          // deeper groups are read as skipped
+constexpr int kMaxWordLength = 32;      // longer control words are cut
+constexpr int kMaxTableColumns = 64;    // further cells join the last one
+constexpr qsizetype kMaxTableCells = 200000;
+constexpr int kMaxFonts = 4096;
+constexpr int kMaxColours = 4096;
+constexpr int kMaxPictureSide = 8000;   // placeholder and decoded pictures, in pixels
+constexpr qsizetype kTableCost = 8;  // what a table costs of the cell limit beyond its cells
+
+// A control word as it stands in the data; comparing it with a literal checks the length first.
+using Word = std::string_view;
+
+enum class Dest {
+    Normal,
+    Skip,
+    FontTable,
+    ColorTable,
+    Picture,
+    FieldInstruction,
+    Field,
+    Object,
+    ObjectClass,
+    ObjectData,
+    ListTable,
+    ListOverrideTable,
+    OldNumbering,
+};
+
+struct CharState {
+    int font = -1;  // -1: the document's default font
+    int halfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    int vertical = 0;  // 0 normal, 1 superscript, 2 subscript
+    int foreground = 0;
+    int background = 0;
+    QString href;
+    bool operator==(const CharState &) const = default;
+};
+
+struct ParaState {
+    int align = 0;  // 0 left, 1 right, 2 centre, 3 justified
+    int left = 0, right = 0, first = 0, before = 0, after = 0;  // twips
+    int lineSpacing = 0, lineMultiple = 0;
+    QList<text::TabStop> tabs;
+    text::TabAlignment tabAlign = text::TabAlignment::Left;
+    text::TabLeader tabLeader = text::TabLeader::None;
+    bool inTable = false;
+    int nestLevel = 0;
+    int listOverride = 0;
+    int listLevel = 0;
+    text::Numbering oldNumbering = text::Numbering::None;
+    bool pageBreakBefore = false;
+};
+
+struct GroupState {
+    Dest dest = Dest::Normal;
+    CharState ch;
+    ParaState para;
+    int uc = 1;
+};
+
+struct Font {
+    QString name;
+    int codePage = 0;
+};
+
+struct ListDef {
+    int id = 0;
+    std::vector<int> levelFormats;  // \levelnfc per level
+};
+
+// An embedded object (\object): its class and data, attached to the first picture of its
+// result; an object without any result gets a placeholder so its data is not lost. A result
+// of text alone stands as it is.
+struct ObjectState {
+    QByteArray className;
+    QByteArray data;
+    int width = 0, height = 0;  // \objw, \objh in twips
+    bool halfNibble = false;
+    char nibble = 0;
+    bool attached = false;
+    bool hadResult = false;
+};
+
+constexpr qsizetype kMaxObjectClass = 256;
+
+struct PictureState {
+    QByteArray data;
+    QString kind;
+    int width = 0, height = 0, goalWidth = 0, goalHeight = 0, scaleX = 100, scaleY = 100;
+    int bitsPerPixel = 0, widthBytes = 0;
+    bool halfNibble = false;
+    char nibble = 0;
+};
+
+inline int clampParam(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, -2147483647LL, 2147483647LL));
+}
+
+inline int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+inline double twipsToUnits(double twips) { return text::pointsToUnits(twips / text::kTwipsPerPoint); }
+
+class Reader {
+public:
+    Reader(QTextDocument *doc, const QByteArray &data, const ReadLimits &limits)
+        : doc_(doc), data_(data.constData()), size_(data.size()), cursor_(doc), limits_(limits),
+          pixelsLeft_(limits.pixels) {
+        cursor_.movePosition(QTextCursor::End);
+    }
+
+    const QString &limit() const { return limit_; }
+
+    QHash<QUrl, QImage> run() {
+        stack_.reserve(64);
+        stack_.push_back(GroupState{});
+        // One edit block: the document settles its frames and layouts once, at the end.
+        QTextCursor block(doc_);
+        block.beginEditBlock();
+        parse();
+        finish();
+        block.endEditBlock();
+        return images_;
+    }
+
+private:
+    // ---- state ------------------------------------------------------------------------
+    QTextDocument *doc_;
+    const char *data_;
+    qsizetype size_;
+    qsizetype pos_ = 0;
+    QTextCursor cursor_;
+    std::vector<GroupState> stack_;
+    int overflow_ = 0;  // groups opened beyond kMaxDepth, all skipped
+    bool started_ = false;
+    bool ignorableNext_ = false;
+    int skipChars_ = 0;
+
+    int documentCodePage_ = 1252;
+    int defaultFont_ = 0;
+    std::map<int, Font> fonts_;
+    int fontTableId_ = 0;
+    QByteArray fontName_;
+    int fontCharset_ = -1;
+    int fontCpg_ = 0;
+    std::vector<QColor> colours_;
+    int red_ = -1, green_ = -1, blue_ = -1;
+
+    std::vector<ListDef> lists_;
+    std::map<int, int> overrides_;  // \ls -> \listid
+    bool inListOverride_ = false;
+    int overrideListId_ = 0;
+    std::map<std::pair<int, int>, QTextList *> listObjects_;
+    QTextList *oldList_ = nullptr;
+    text::Numbering oldListKind_ = text::Numbering::None;
+
+    // text run waiting to be inserted
+    QString run_;
+    CharState runState_;
+    QByteArray multiBytes_;
+    int multiCodePage_ = 0;
+    CharState formatState_;
+    QTextCharFormat format_;
+    bool formatValid_ = false;
+
+    bool pendingBlock_ = false;
+    bool pendingPageBreak_ = false;
+
+    // tables
+    QTextTable *table_ = nullptr;
+    int row_ = 0, column_ = 0;
+    bool newRowPending_ = false;
+    bool cellMovePending_ = false;
+    std::vector<int> cellRights_;
+    int rowLeft_ = 0, rowGap_ = 0;
+
+    // pictures and fields
+    PictureState picture_;
+    size_t pictureDepth_ = 0;
+    QString fieldInstruction_;
+    size_t fieldInstructionDepth_ = 0;
+    ObjectState object_;
+    size_t objectDepth_ = 0;  // depth of the open \object group, 0 when none
+    QHash<QUrl, QImage> images_;
+
+    // what the document has cost so far
+    ReadLimits limits_;
+    qsizetype paragraphs_ = 0;
+    qsizetype cells_ = 0;
+    qint64 pixelsLeft_;
+    QString limit_;  // the limit that stopped the reading; empty while within them
+
+    GroupState &state() { return stack_.back(); }
+
+    // Counts amount against a limit of the document; past it the reading stops.
+    bool spend(qsizetype &spent, qsizetype amount, qsizetype max, const char *what) {
+        spent += amount;
+        if (spent <= max)
+            return true;
+        if (limit_.isEmpty())
+            limit_ = QStringLiteral("it has more than %L1 %2").arg(max).arg(QLatin1String(what));
+        pos_ = size_;  // nothing more is read
+        return false;
+    }
+
+    // ---- tokenizer --------------------------------------------------------------------
+    void parse();
+
+    void openGroup();
+
+    // False when the outermost group has closed: the document ends there.
+    bool closeGroup();
+
+    void controlSequence();
+
+    // Plain bytes, taken in runs where possible.
+    void textBytes();
+
+    // One byte of text (raw or \'hh) in the current destination.
+    void byte(unsigned char b);
+
+    void skipBinary(int count, bool keep);
+
+    // ---- text output ------------------------------------------------------------------
+    int codePageOf(const CharState &ch) const;
+
+    void appendByte(unsigned char b);
+
+    void flushMulti();
+
+    void startRun();
+
+    // One character from \'hh or \u: control characters and the document's own structure
+    // characters are not text.
+    static bool isText(char16_t c);
+    void appendCharacter(char16_t c);
+
+    template <typename T>
+    void appendText(const T &text) {
+        if (state().dest != Dest::Normal)
+            return;
+        flushMulti();
+        if (!run_.isEmpty() && !(runState_ == state().ch))
+            flushRun();
+        if (run_.isEmpty()) {
+            runState_ = state().ch;
+            prepare(false);
+        }
+        run_.append(text);
+    }
+
+    void flushRun();
+
+    QTextCharFormat charFormat(const CharState &ch);
+
+    // Puts the cursor where the next content of the current paragraph goes: into or out of a
+    // table, into a new row, after a paragraph mark.
+    void prepare(bool forceTable);
+
+    void openTable();
+
+    QList<QTextLength> widths(int columns) const;
+
+    void widenTo(int columns);
+
+    void closeTable();
+
+    QTextBlockFormat blockFormat(const ParaState &p, bool listed) const;
+
+    // The list style the paragraph asks for, or undefined when it is not in a list.
+    QTextListFormat::Style listStyle(const ParaState &p) const;
+
+    // Applies the paragraph's format (and list) to the block the cursor is in.
+    void applyParagraph();
+
+    void endParagraph();
+
+    void endCell();
+
+    void endRow();
+
+    void finish();
+
+    // ---- pictures ---------------------------------------------------------------------
+    void finishPicture();
+
+    // ---- embedded objects -------------------------------------------------------------
+    // The first picture of an object's result shows the object and carries its data.
+    void attachObject(QTextImageFormat &f);
+
+    // An object without a result is shown as a grey box of its own size.
+    void finishObject();
+
+    // A device-dependent bitmap (\wbitmap): 1, 8, 24 or 32 bits per pixel, top row first.
+    static QImage decodeDdb(const PictureState &pic);
+
+    // ---- fields -----------------------------------------------------------------------
+    QString hyperlinkTarget();
+
+    // ---- control words ----------------------------------------------------------------
+    void symbol(char c);
+
+    void special(QChar ch);
+
+    void beginDestination(Dest d) { state().dest = d; }
+
+    void word_(Word w, bool hasParam, int param);
+
+    bool destination(Word w, bool, int, bool);
+
+    void fontWord(Word w, int param);
+
+    void commitFont();
+
+    void pictureWord(Word w, bool hasParam, int param);
+
+    void listWord(Word w, int param);
+
+    void oldNumberingWord(Word w);
+
+    bool characterWord(Word w, bool hasParam, int param);
+
+    void setTabStop(int twips, text::TabAlignment align);
+
+    bool paragraphWord(Word w, bool hasParam, int param);
+
+    void documentWord(Word w, bool hasParam, int param);
+};
+
+}  // namespace ru4::rtf::detail::reading
