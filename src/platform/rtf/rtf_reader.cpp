@@ -27,7 +27,6 @@ void Reader::parse() {
 }
 
 void Reader::openGroup() {
-    flushMulti();
     skipChars_ = 0;
     if (overflow_ > 0 || stack_.size() >= kMaxDepth) {
         ++overflow_;
@@ -42,7 +41,6 @@ void Reader::openGroup() {
 
 // False when the outermost group has closed: the document ends there.
 bool Reader::closeGroup() {
-    flushMulti();
     skipChars_ = 0;
     ignorableNext_ = false;
     if (overflow_ > 0) {
@@ -134,7 +132,7 @@ void Reader::textBytes() {
         return;
     }
     const Dest dest = state().dest;
-    if (dest == Dest::Normal && skipChars_ == 0) {
+    if (dest == Dest::Normal && skipChars_ == 0 && lead_ < 0) {
         const qsizetype start = pos_;
         while (pos_ < size_) {
             const unsigned char b = static_cast<unsigned char>(data_[pos_]);
@@ -240,38 +238,25 @@ int Reader::codePageOf(const CharState &ch) const {
 }
 
 void Reader::appendByte(unsigned char b) {
-    const CharState &ch = state().ch;
-    const int cp = codePageOf(ch);
-    const char16_t *table = CodePageTable::singleByte(cp);
-    if (table) {
-        flushMulti();
+    if (lead_ >= 0) {
+        // The trail of a two-byte character, whether it came as \'hh or as a byte, in this
+        // group or the next one: decoded in the lead byte's code page.
+        const char16_t c = CodePageTable::doubleByte(leadCodePage_, static_cast<unsigned char>(lead_), b);
+        lead_ = -1;
+        appendCharacter(c);
+        return;
+    }
+    const int cp = codePageOf(state().ch);
+    if (const char16_t *table = CodePageTable::singleByte(cp)) {
         appendCharacter(table[b]);
         return;
     }
-    if (!multiBytes_.isEmpty() && (multiCodePage_ != cp || !(runState_ == ch)))
-        flushMulti();
-    if (multiBytes_.isEmpty())
-        startRun();
-    multiCodePage_ = cp;
-    multiBytes_.append(static_cast<char>(b));
-}
-
-void Reader::flushMulti() {
-    if (multiBytes_.isEmpty())
+    if (CodePageTable::isLeadByte(cp, b)) {
+        lead_ = b;
+        leadCodePage_ = cp;
         return;
-    const QString decoded = CodePageTable::decodeMultiByte(multiCodePage_, multiBytes_.constData(), multiBytes_.size());
-    multiBytes_.clear();
-    for (const QChar c : decoded)
-        if (isText(c.unicode()))
-            run_.append(c);
-}
-
-void Reader::startRun() {
-    const CharState &ch = state().ch;
-    if (!run_.isEmpty() && !(runState_ == ch))
-        flushRun();
-    if (run_.isEmpty())
-        runState_ = ch;
+    }
+    appendCharacter(CodePageTable::singleOfDoubleBytePage(cp, b));
 }
 
 // One character from \'hh or \u: control characters and the document's own structure
@@ -286,7 +271,6 @@ void Reader::appendCharacter(char16_t c) {
 }
 
 void Reader::flushRun() {
-    flushMulti();
     if (run_.isEmpty())
         return;
     const QTextCharFormat format = charFormat(runState_);
@@ -323,6 +307,8 @@ QTextCharFormat Reader::charFormat(const CharState &ch) {
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (ch.vertical == 2)
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (ch.raise != 0)  // half-points above (below) the baseline, as a share of the font's size
+        f.setBaselineOffset(ch.raise * 100.0 / std::clamp(ch.halfPoints, 2, 3276));
     if (ch.foreground > 0 && ch.foreground < static_cast<int>(colours_.size()) && colours_[ch.foreground].isValid())
         f.setForeground(colours_[ch.foreground]);
     if (ch.background > 0 && ch.background < static_cast<int>(colours_.size()) && colours_[ch.background].isValid())
@@ -479,8 +465,8 @@ bool Reader::characterWord(Word w, bool hasParam, int param) {
     else if (w == "super") c.vertical = 1;
     else if (w == "sub") c.vertical = 2;
     else if (w == "nosupersub") c.vertical = 0;
-    else if (w == "up") c.vertical = (!hasParam || param > 0) ? 1 : 0;
-    else if (w == "dn") c.vertical = (!hasParam || param > 0) ? 2 : 0;
+    else if (w == "up") c.raise = std::clamp(hasParam ? param : 6, -3276, 3276);
+    else if (w == "dn") c.raise = -std::clamp(hasParam ? param : 6, -3276, 3276);
     else if (w == "cf") c.foreground = std::max(param, 0);
     else if (w == "highlight" || w == "cb" || w == "chcbpat") c.background = std::max(param, 0);
     else if (w == "uc") state().uc = std::clamp(param, 0, 1000);

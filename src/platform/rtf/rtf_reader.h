@@ -60,6 +60,7 @@ struct CharState {
     bool strike = false;
     QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
     int vertical = 0;  // 0 normal, 1 superscript, 2 subscript
+    int raise = 0;     // \up (positive) and \dn (negative) in half-points
     int foreground = 0;
     int background = 0;
     QString href;
@@ -194,8 +195,8 @@ private:
     // text run waiting to be inserted
     QString run_;
     CharState runState_;
-    QByteArray multiBytes_;
-    int multiCodePage_ = 0;
+    int lead_ = -1;  // a lead byte of a double-byte code page waiting for its trail
+    int leadCodePage_ = 0;
     CharState formatState_;
     QTextCharFormat format_;
     bool formatValid_ = false;
@@ -263,10 +264,6 @@ private:
 
     void appendByte(unsigned char b);
 
-    void flushMulti();
-
-    void startRun();
-
     // One character from \'hh or \u: control characters and the document's own structure
     // characters are not text.
     static bool isText(char16_t c);
@@ -276,7 +273,7 @@ private:
     void appendText(const T &text) {
         if (state().dest != Dest::Normal)
             return;
-        flushMulti();
+        lead_ = -1;  // a lead byte followed by other text stands for nothing
         if (!run_.isEmpty() && !(runState_ == state().ch))
             flushRun();
         if (run_.isEmpty()) {

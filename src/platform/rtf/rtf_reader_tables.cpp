@@ -235,6 +235,7 @@ void Reader::applyParagraph() {
 }
 
 void Reader::endParagraph() {
+    lead_ = -1;
     prepare(false);
     flushRun();
     applyParagraph();
@@ -242,7 +243,7 @@ void Reader::endParagraph() {
 }
 
 void Reader::endCell() {
-    if (pendingBlock_ && run_.isEmpty() && multiBytes_.isEmpty() && table_ && !newRowPending_ && !cellMovePending_) {
+    if (pendingBlock_ && run_.isEmpty() && table_ && !newRowPending_ && !cellMovePending_) {
         // A paragraph mark just before the cell mark ends the cell's last paragraph, as
         // the cell mark would: it adds no empty paragraph.
         pendingBlock_ = false;

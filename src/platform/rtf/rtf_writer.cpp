@@ -47,6 +47,7 @@ struct RunState {
     bool bold = false, italic = false, strike = false;
     QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
     int vertical = 0;
+    int raise = 0;  // half-points, \up positive, \dn negative
     int foreground = 0, background = 0;
 };
 
@@ -410,6 +411,8 @@ private:
             s.underline = QTextCharFormat::NoUnderline;
         s.vertical = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
                      : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? 2 : 0;
+        if (const double offset = f.baselineOffset(); offset != 0)
+            s.raise = std::clamp(static_cast<int>(std::lround(offset * s.halfPoints / 100.0)), -3276, 3276);
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
             s.foreground = colourIndex(f.foreground().color());
         if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
@@ -435,6 +438,7 @@ private:
             }
         }
         if (s.vertical != cur_.vertical) word(s.vertical == 1 ? "super" : s.vertical == 2 ? "sub" : "nosupersub");
+        if (s.raise != cur_.raise) s.raise < 0 ? word("dn", -s.raise) : word("up", s.raise);
         if (s.foreground != cur_.foreground) word("cf", s.foreground);
         if (s.background != cur_.background) word("highlight", s.background);
         cur_ = s;
