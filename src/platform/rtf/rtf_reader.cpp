@@ -2,6 +2,8 @@
 
 #include "platform/rtf/rtf_reader.h"
 
+#include <QTextFrame>
+
 namespace ru4::rtf::detail {
 namespace reading {
 
@@ -33,6 +35,7 @@ void Reader::openGroup() {
         return;
     }
     GroupState next = stack_.back();
+    next.start = pos_ - 1;
     if (next.dest == Dest::Picture || next.dest == Dest::ColorTable)
         next.dest = Dest::Skip;  // nothing we read lives in groups inside these
     stack_.push_back(std::move(next));
@@ -62,9 +65,30 @@ bool Reader::closeGroup() {
         objectDepth_ = 0;
     }
     if (closing.dest == Dest::FieldInstruction && stack_.size() + 1 == fieldInstructionDepth_) {
-        state().ch.href = hyperlinkTarget();
+        fieldInstructionDone(closing.start);
         fieldInstructionDepth_ = 0;
     }
+    const size_t depth = stack_.size() + 1;  // of the group just closed
+    if (keptDepth_ == depth) {
+        keptDepth_ = 0;
+        finishKept(closing.start);
+    }
+    if (closing.start == shapeResultStart_)
+        shapeResultEnd_ = pos_;
+    if (redirect_ && redirect_->depth == depth) {
+        if (redirect_->kind == Redirect::TextBox)
+            finishTextBox();
+        else
+            finishNote();
+    }
+    if (shapeDepth_ == depth) {
+        shapeDepth_ = 0;
+        finishShape(pos_);
+    }
+    if (annotationDepth_ == depth)
+        annotationDepth_ = 0;
+    if (closing.dest == Dest::Field && !fields_.empty() && fields_.back().depth == depth)
+        finishField(closing);
     if (closing.dest == Dest::OldNumbering && state().dest == Dest::Normal)
         state().para.oldNumbering = closing.para.oldNumbering;
     if (closing.dest == Dest::ListOverrideTable)
@@ -282,6 +306,18 @@ void Reader::flushRun() {
         own.clearProperty(QTextFormat::IsAnchor);
         cursor_.setBlockCharFormat(own);
     }
+    if (!runKept_.isEmpty()) {
+        // What was kept before the run stays with its first character.
+        QTextCharFormat first = format;
+        runKept_.id = nextKeptId();
+        first.setProperty(text::KeptInlineProperty, runKept_.encode());
+        runKept_ = KeptRtf{};
+        const qsizetype n = run_.size() > 1 && run_.at(0).isHighSurrogate() ? 2 : 1;
+        cursor_.insertText(run_.left(n), first);
+        run_.remove(0, n);
+        if (run_.isEmpty())
+            return;
+    }
     cursor_.insertText(run_, format);
     run_.clear();
 }
@@ -317,6 +353,12 @@ QTextCharFormat Reader::charFormat(const CharState &ch) {
         f.setAnchor(true);
         f.setAnchorHref(ch.href);
     }
+    if (ch.field > 0 && ch.field <= static_cast<int>(fieldKept_.size()))
+        f.setProperty(text::KeptFieldProperty, fieldKept_[ch.field - 1]);
+    if (ch.annotation > 0 && ch.annotation <= static_cast<int>(annotationKept_.size())) {
+        f.setProperty(text::KeptAnnotationProperty, annotationKept_[ch.annotation - 1]);
+        f.setBackground(QColor(255, 240, 150));  // annotations are marked
+    }
     formatState_ = ch;
     format_ = f;
     formatValid_ = true;
@@ -324,9 +366,38 @@ QTextCharFormat Reader::charFormat(const CharState &ch) {
 }
 
 void Reader::finish() {
+    // A text box or note the data left open ends here.
+    if (redirect_) {
+        if (redirect_->kind == Redirect::Note) {
+            finishNote();
+        } else {
+            endRedirect();
+            shapeTextEnd_ = size_;
+            finishShape(size_);
+        }
+    }
     flushRun();
-    if (!pendingBlock_ && (cursor_.block().length() > 1 || !table_))
+    if (!pendingBlock_ && (cursor_.block().length() > 1 || !table_)) {
         applyParagraph();
+    } else if (!inlineKept_.isEmpty() && !cursor_.blockFormat().hasProperty(text::KeptEndProperty)) {
+        QTextBlockFormat f = cursor_.blockFormat();
+        attachParagraphKept(f);
+        cursor_.setBlockFormat(f);
+    }
+    placeNotes();
+    fillPageCounts();
+    if (!documentKept_.isEmpty() || !stylesKept_.isEmpty()) {
+        QTextFrameFormat root = doc_->rootFrame()->frameFormat();
+        if (!documentKept_.isEmpty()) {
+            documentKept_.id = nextKeptId();
+            root.setProperty(text::KeptDocumentProperty, documentKept_.encode());
+        }
+        if (!stylesKept_.isEmpty()) {
+            stylesKept_.id = nextKeptId();
+            root.setProperty(text::KeptStylesProperty, stylesKept_.encode());
+        }
+        doc_->rootFrame()->setFrameFormat(root);
+    }
 }
 
 void Reader::symbol(char c) {
@@ -394,6 +465,8 @@ void Reader::word_(Word w, bool hasParam, int param) {
         return;
 
     // Destinations.
+    if (keptDestination(w))
+        return;
     if (destination(w, hasParam, param, ignorable))
         return;
     if (ignorable) {
@@ -445,8 +518,11 @@ bool Reader::characterWord(Word w, bool hasParam, int param) {
     const bool on = !hasParam || param != 0;
     if (w == "plain") {
         const QString href = c.href;
+        const int field = c.field, annotation = c.annotation;
         c = CharState{};
         c.href = href;
+        c.field = field;
+        c.annotation = annotation;
     } else if (w == "f") c.font = std::max(param, 0);
     else if (w == "fs") c.halfPoints = hasParam && param > 0 ? param : 24;
     else if (w == "b") c.bold = on;
@@ -507,6 +583,8 @@ void Reader::documentWord(Word w, bool hasParam, int param) {
         documentCodePage_ = 850;
     } else if (w == "mac") {
         documentCodePage_ = 10000;
+    } else {
+        keepWord(w, hasParam, param);
     }
 }
 

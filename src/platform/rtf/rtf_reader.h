@@ -3,11 +3,14 @@
 //   rtf_reader.cpp               the tokenizer, text output, character and document words
 //   rtf_reader_destinations.cpp  font table, pictures, embedded objects, hyperlink fields
 //   rtf_reader_tables.cpp        paragraphs, tables and lists
+//   rtf_reader_kept.cpp          what is kept to be written back (sections, headers, bookmarks,
+//                                fields, drawings), text boxes, notes and annotations
 // A single pass over the bytes, a stack of group states, and a cursor that builds the
 // QTextDocument as the text arrives. Every limit keeps hostile input from costing more than a
 // small multiple of its own size.
 
 #include "platform/rtf/rtf_internal.h"
+#include "platform/rtf/rtf_kept.h"
 #include "platform/textformat/text_properties.h"
 
 #include <QColor>
@@ -18,7 +21,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ru4::rtf::detail::reading {
@@ -50,6 +56,7 @@ enum class Dest {
     ListTable,
     ListOverrideTable,
     OldNumbering,
+    Shape,  // inside \shp or \do: only its text box, result and kept parts are read
 };
 
 struct CharState {
@@ -64,6 +71,8 @@ struct CharState {
     int foreground = 0;
     int background = 0;
     QString href;
+    int field = 0;       // 1 + index into Reader::fieldKept_: the field whose result this is
+    int annotation = 0;  // 1 + index into Reader::annotationKept_
     bool operator==(const CharState &) const = default;
 };
 
@@ -80,6 +89,7 @@ struct ParaState {
     int listLevel = 0;
     text::Numbering oldNumbering = text::Numbering::None;
     bool pageBreakBefore = false;
+    QByteArray frame;  // frame words (\posx, \absw …) as they came, kept with the paragraph
 };
 
 struct GroupState {
@@ -87,11 +97,41 @@ struct GroupState {
     CharState ch;
     ParaState para;
     int uc = 1;
+    qsizetype start = 0;  // where the group's '{' stands in the data
 };
 
 struct Font {
     QString name;
     int codePage = 0;
+    int charset = -1;  // as the font table gave it, -1 when it gave none
+};
+
+// Where the reader is in the document: settings before the first paragraph belong to the
+// document, those after a section break to the paragraph that starts the next section.
+enum class Phase { Prologue, Body, BetweenSections };
+
+// A field being read: its instruction and whether its result showed anything.
+struct FieldState {
+    size_t depth = 0;
+    QString instruction;
+    qsizetype shownBefore = 0;  // characters shown before its result began
+    bool symbol = false;
+};
+
+// Where the content goes while a text box or note is read: the body's place, kept aside.
+struct Redirect {
+    enum Kind { TextBox, Note } kind = TextBox;
+    size_t depth = 0;
+    QTextCursor cursor;
+    QTextTable *table = nullptr;
+    int row = 0, column = 0;
+    bool newRowPending = false, cellMovePending = false, pendingBlock = false, pendingPageBreak = false;
+    std::vector<int> cellRights;
+    int rowLeft = 0, rowGap = 0;
+    QTextList *oldList = nullptr;
+    text::Numbering oldListKind = text::Numbering::None;
+    KeptRtf inlineKept;
+    Phase phase = Phase::Body;
 };
 
 struct ListDef {
@@ -221,6 +261,41 @@ private:
     size_t objectDepth_ = 0;  // depth of the open \object group, 0 when none
     QHash<QUrl, QImage> images_;
 
+    // kept pieces (rtf_reader_kept.cpp)
+    Phase phase_ = Phase::Prologue;
+    KeptRtf documentKept_, stylesKept_;
+    KeptRtf beforeKept_;  // for the paragraph that starts the next section
+    KeptRtf inlineKept_;  // for the next character (or the paragraph's end)
+    KeptRtf runKept_;     // taken by the run being built, for its first character
+    size_t keptDepth_ = 0;
+    enum class KeptTarget { Here, Document, Styles, AnnotationPrefix, AnnotationInner } keptTarget_ = KeptTarget::Here;
+    std::vector<FieldState> fields_;
+    std::vector<QByteArray> fieldKept_;       // encoded field instructions
+    std::vector<QByteArray> annotationKept_;  // encoded annotation parts
+    KeptRtf annotationPrefix_;                // \atnid, \atnauthor waiting for their annotation
+    size_t annotationDepth_ = 0;
+    qsizetype shown_ = 0;  // characters shown so far
+    int pages_ = 1;        // pages begun by explicit breaks so far
+    std::vector<std::pair<QTextCursor, QTextCharFormat>> pageCounts_;  // NUMPAGES results to fill in at the end
+    // shapes and drawing objects (\shp, \do)
+    size_t shapeDepth_ = 0;
+    qsizetype shapeStart_ = 0;
+    bool shapeHasText_ = false;
+    qsizetype shapeTextEnd_ = -1;                 // where the text box's content ended
+    qsizetype shapeResultStart_ = -1, shapeResultEnd_ = -1;  // a \shprslt left out
+    QByteArray shapePrefix_;
+    qsizetype shapeShownBefore_ = 0;
+    std::unique_ptr<QTextDocument> boxDoc_;     // the text box being read
+    // notes
+    std::unique_ptr<QTextDocument> notesDoc_;   // all notes, placed at the end
+    int noteId_ = 0;
+    int noteNumber_ = 0;
+    bool noteEndnote_ = false;
+    bool noteMarked_ = false;
+    qsizetype noteStart_ = 0;  // position of the note's first paragraph in notesDoc_
+    int footnotes_ = 0, endnotes_ = 0;
+    std::optional<Redirect> redirect_;
+
     // what the document has cost so far
     ReadLimits limits_;
     qsizetype paragraphs_ = 0;
@@ -274,6 +349,11 @@ private:
         if (state().dest != Dest::Normal)
             return;
         lead_ = -1;  // a lead byte followed by other text stands for nothing
+        if (!inlineKept_.isEmpty()) {
+            flushRun();
+            runKept_ = std::move(inlineKept_);
+            inlineKept_ = KeptRtf{};
+        }
         if (!run_.isEmpty() && !(runState_ == state().ch))
             flushRun();
         if (run_.isEmpty()) {
@@ -281,6 +361,10 @@ private:
             prepare(false);
         }
         run_.append(text);
+        if constexpr (std::is_same_v<T, QChar>)
+            ++shown_;
+        else
+            shown_ += text.size();
     }
 
     void flushRun();
@@ -314,6 +398,34 @@ private:
     void endRow();
 
     void finish();
+
+    // ---- kept pieces, text boxes, notes, annotations, fields (rtf_reader_kept.cpp) ------
+    bool keptDestination(Word w);
+    void beginKept(KeptTarget target);
+    void finishKept(qsizetype start);
+    void keepWord(Word w, bool hasParam, int param);
+    void keepInto(KeptRtf &into, const QByteArray &raw);
+    void keepHere(const QByteArray &raw);
+    void enterBody() { phase_ = Phase::Body; }
+    void sectionBreak();
+    void attachParagraphKept(QTextBlockFormat &f);
+    void attachCharacterKept(QTextCharFormat &f);
+    bool frameWord(Word w, bool hasParam, int param);
+    void beginShape();
+    void finishShape(qsizetype end);
+    void placeTextBox(const KeptRtf &kept);
+    void beginTextBox();
+    void finishTextBox();
+    void beginRedirect(Redirect::Kind kind, QTextDocument *target);
+    void endRedirect();
+    void beginNote();
+    void noteMark();
+    void finishNote();
+    void placeNotes();
+    void beginAnnotation();
+    void fieldInstructionDone(qsizetype start);
+    void finishField(const GroupState &closing);
+    void fillPageCounts();
 
     // ---- pictures ---------------------------------------------------------------------
     void finishPicture();

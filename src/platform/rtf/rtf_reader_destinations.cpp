@@ -118,6 +118,7 @@ void Reader::finishPicture() {
     hPt = std::clamp(hPt, 1.0, 1584.0);
     if (state().dest != Dest::Normal)
         return;
+    ++shown_;
     if (image.isNull() && (kind == QLatin1String("wmf") || kind == QLatin1String("emf"))) {
         // Metafiles are drawn at their size on the page, within the document's pixels.
         const QSize size(std::min(kMaxPictureSide, static_cast<int>(text::pointsToUnits(wPt))),
@@ -148,6 +149,7 @@ void Reader::finishPicture() {
     attachObject(f);
     prepare(false);
     flushRun();
+    attachCharacterKept(f);
     cursor_.insertImage(f);
 }
 
@@ -262,7 +264,7 @@ bool Reader::destination(Word w, bool, int, bool) {
         "private", "template", "userprops", "docvar", "objdata", "pnseclvl", "txe", "xe", "tc",
         "bkmkstart", "bkmkend", "do", "fldtype", "comment", "author", "title", "subject",
         "keywords", "operator", "company", "doccomm", "mmathPr", "wgrffmtfilter", "blipuid",
-        "picprop", "shpinst", "listpicture", "falt", "panose", "fname", "leveltext",
+        "picprop", "sp", "listpicture", "falt", "panose", "fname", "leveltext",
         "levelnumbers", "listname", "objclass", "objname", "protusertbl", "formfield",
         "datafield", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "ftncn", "aftncn", "nesttableprops",
     };
@@ -289,12 +291,17 @@ bool Reader::destination(Word w, bool, int, bool) {
         return true;
     }
     if (w == "field") {
-        if (s.dest == Dest::Normal)
+        if (s.dest == Dest::Normal) {
             s.dest = Dest::Field;
+            if (fields_.size() < 64)
+                fields_.push_back(FieldState{stack_.size(), {}, shown_, false});
+        }
         return true;
     }
     if (w == "fldrslt") {
-        if (s.dest == Dest::Field || s.dest == Dest::Normal)
+        if (!fields_.empty() && fields_.back().depth + 1 == stack_.size() && fields_.back().symbol)
+            s.dest = Dest::Skip;  // a symbol is shown from its instruction
+        else if (s.dest == Dest::Field || s.dest == Dest::Normal)
             s.dest = Dest::Normal;
         else
             s.dest = Dest::Skip;
@@ -328,8 +335,8 @@ bool Reader::destination(Word w, bool, int, bool) {
             s.dest = Dest::Normal;
         return true;
     }
-    if (w == "shppict" || w == "shprslt" || w == "shp") {
-        return true;  // their content is read as it comes
+    if (w == "shppict") {
+        return true;  // its content is read as it comes
     }
     if (w == "listtable") { beginDestination(Dest::ListTable); return true; }
     if (w == "listoverridetable") { beginDestination(Dest::ListOverrideTable); return true; }

@@ -35,6 +35,7 @@ QTextListFormat::Style styleOfNumbering(text::Numbering n) {
 // Puts the cursor where the next content of the current paragraph goes: into or out of a
 // table, into a new row, after a paragraph mark.
 void Reader::prepare(bool forceTable) {
+    enterBody();
     const ParaState &p = state().para;
     const bool wantTable = forceTable || p.inTable || p.nestLevel > 0;
     if (!wantTable && table_)
@@ -176,6 +177,8 @@ QTextBlockFormat Reader::blockFormat(const ParaState &p, bool listed) const {
         text::setTabStops(f, p.tabs);
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (!p.frame.isEmpty())
+        f.setProperty(text::KeptParagraphProperty, p.frame);
     return f;
 }
 
@@ -203,6 +206,7 @@ void Reader::applyParagraph() {
     QTextBlockFormat f = blockFormat(p, style != QTextListFormat::ListStyleUndefined);
     if (cursor_.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    attachParagraphKept(f);
     cursor_.setBlockFormat(f);
     if (style == QTextListFormat::ListStyleUndefined) {
         oldList_ = nullptr;
@@ -311,8 +315,15 @@ void Reader::setTabStop(int twips, text::TabAlignment align) {
 bool Reader::paragraphWord(Word w, bool hasParam, int param) {
     ParaState &p = state().para;
     auto paraChange = [&] { flushRun(); };
-    if (w == "par") { endParagraph(); return true; }
+    if (w == "par") {
+        if (annotationDepth_ != 0)
+            special(QChar(QChar::LineSeparator));  // an annotation's text stays on its line
+        else
+            endParagraph();
+        return true;
+    }
     if (w == "pard") {
+        enterBody();
         flushRun();
         p = ParaState{};
         return true;
@@ -351,6 +362,7 @@ bool Reader::paragraphWord(Word w, bool hasParam, int param) {
     if (w == "row") { endRow(); return true; }
     if (w == "nestrow") { endParagraph(); return true; }
     if (w == "trowd") {
+        enterBody();
         cellRights_.clear();
         rowLeft_ = 0;
         rowGap_ = 0;
@@ -368,10 +380,11 @@ bool Reader::paragraphWord(Word w, bool hasParam, int param) {
     if (w == "page") {
         endParagraph();
         pendingPageBreak_ = true;
+        ++pages_;
         return true;
     }
-    if (w == "sect") { endParagraph(); return true; }
-    return false;
+    if (w == "sect") { sectionBreak(); return true; }
+    return frameWord(w, hasParam, param);
 }
 
 }  // namespace ru4::rtf::detail::reading

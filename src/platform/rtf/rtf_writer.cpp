@@ -3,10 +3,12 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtf_internal.h"
+#include "platform/rtf/rtf_kept.h"
 #include "platform/textformat/text_properties.h"
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace ru4::rtf::detail {
 
@@ -72,6 +75,12 @@ public:
     }
 
     QByteArray run() {
+        collectNotes(doc_->rootFrame());
+        const QTextFrameFormat root = doc_->rootFrame()->frameFormat();
+        stylesKept_ = renderKept(root.property(text::KeptStylesProperty).toByteArray());
+        documentKept_ = renderKept(root.property(text::KeptDocumentProperty).toByteArray());
+        if (!documentKept_.isEmpty())
+            documentKept_ += "\r\n";
         body_.reserve(doc_->characterCount() * 2 + 1024);
         body_.append("\\pard\\plain");
         needSpace_ = true;
@@ -86,8 +95,8 @@ private:
     double defaultSize_;
     QByteArray body_;
     bool needSpace_ = false;
-    QStringList fonts_;
-    QHash<QString, int> fontIndex_;
+    QList<KeptFont> fonts_;          // the body's fonts are Central European (238)
+    QHash<QString, int> fontIndex_;  // charset and name -> index
     QList<QColor> colours_;
     QHash<QRgb, int> colourIndex_;
     QList<const QTextList *> lists_;
@@ -95,6 +104,14 @@ private:
     RunState cur_;
     RunState saved_;
     QString openHref_;
+    // kept pieces: what has been written (by id), what waits for the next paragraph
+    QSet<int> written_;
+    QByteArray stylesKept_, documentKept_;
+    QByteArray pendingShapes_;
+    QHash<int, std::vector<QTextBlock>> notes_;  // note id -> its paragraphs in the notes section
+    QString noteMark_;                           // the mark of the note being written
+    QByteArray openField_, openAnnotation_;      // encoded pieces of the open field and annotation
+    RunState savedField_, savedAnnotation_;
 
     // ---- low-level output ---------------------------------------------------------------
     void word(const char *w) {
@@ -155,13 +172,14 @@ private:
     void text(QStringView t) { escapeInto(body_, t, needSpace_); }
 
     // ---- tables of the header -------------------------------------------------------------
-    int fontIndex(const QString &family) {
-        auto it = fontIndex_.constFind(family);
+    int fontIndex(const QString &family, int charset = 238) {
+        const QString key = QString::number(charset) + QLatin1Char(' ') + family;
+        auto it = fontIndex_.constFind(key);
         if (it != fontIndex_.constEnd())
             return *it;
         const int i = static_cast<int>(fonts_.size());
-        fonts_.append(family);
-        fontIndex_.insert(family, i);
+        fonts_.append(KeptFont{family, charset});
+        fontIndex_.insert(key, i);
         return i;
     }
 
@@ -179,9 +197,9 @@ private:
     QByteArray header() {
         QByteArray h = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\r\n{\\fonttbl";
         for (int i = 0; i < fonts_.size(); ++i) {
-            h += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset238";
+            h += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(fonts_[i].charset);
             bool space = true;
-            escapeInto(h, fonts_[i], space);
+            escapeInto(h, fonts_[i].name, space);
             h += ";}";
         }
         h += "}\r\n{\\colortbl;";
@@ -189,6 +207,7 @@ private:
             h += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
                  QByteArray::number(c.blue()) + ";";
         h += "}\r\n";
+        h += stylesKept_;
         if (!lists_.isEmpty()) {
             h += "{\\*\\listtable";
             for (int i = 0; i < lists_.size(); ++i) {
@@ -212,26 +231,246 @@ private:
                 h += "{\\listoverride\\listid" + QByteArray::number(1000 + i) + "\\listoverridecount0\\ls" + QByteArray::number(i + 1) + "}";
             h += "}\r\n";
         }
+        h += documentKept_;
         return h;
+    }
+
+    // ---- kept pieces --------------------------------------------------------------------------
+    // The piece's RTF with its fonts and colours renumbered into this document's tables.
+    QByteArray renumbered(const KeptRtf &k, const QByteArray &rtf) {
+        return renumber(rtf, [&](NumberKind kind, int n) {
+            if (kind == NumberKind::Font) {
+                if (n < 0 || n >= k.fonts.size())
+                    return 0;
+                const KeptFont &f = k.fonts[n];
+                return fontIndex(f.name.isEmpty() ? defaultFamily_ : f.name, f.charset);
+            }
+            if (n < 0 || n >= k.colours.size() || !k.colours[n].isValid())
+                return 0;
+            return colourIndex(k.colours[n]);
+        });
+    }
+
+    // Groups left open are closed; a piece that would close groups of the document is dropped.
+    static bool balance(QByteArray &rtf) {
+        int lowest = 0;
+        const int depth = braceDepth(rtf, &lowest);
+        if (lowest < 0)
+            return false;
+        rtf.append(QByteArray(depth, '}'));
+        return true;
+    }
+
+    QByteArray renderKept(const QByteArray &encoded) {
+        if (encoded.isEmpty())
+            return {};
+        const KeptRtf k = KeptRtf::decode(encoded);
+        QByteArray out = renumbered(k, k.rtf);
+        return balance(out) ? out : QByteArray();
+    }
+
+    // Writes a kept piece where it stands, once.
+    void writeKept(const QVariant &property) {
+        const QByteArray encoded = property.toByteArray();
+        if (encoded.isEmpty())
+            return;
+        const KeptRtf k = KeptRtf::decode(encoded);
+        if (written_.contains(k.id))
+            return;
+        written_.insert(k.id);
+        QByteArray out = renumbered(k, k.rtf);
+        if (out.isEmpty() || !balance(out))
+            return;
+        body_.append(out);
+        needSpace_ = !out.endsWith('}');
+    }
+
+    // A paragraph that starts a section not yet written.
+    bool startsSection(const QTextBlock &block) const {
+        const QTextBlockFormat f = block.blockFormat();
+        if (!f.hasProperty(text::KeptBeforeProperty))
+            return false;
+        const KeptRtf k = KeptRtf::decode(f.property(text::KeptBeforeProperty).toByteArray());
+        return k.sectionBreak && !written_.contains(k.id);
+    }
+
+    void collectNotes(const QTextFrame *root) {
+        for (auto it = root->begin(); !it.atEnd(); ++it) {
+            const QTextFrame *child = it.currentFrame();
+            if (!child || !child->frameFormat().boolProperty(text::NotesSectionProperty))
+                continue;
+            std::vector<QTextBlock> blocks;
+            collectBlocks(child, blocks);
+            for (const QTextBlock &b : blocks)
+                if (const int id = b.blockFormat().intProperty(text::NoteIdProperty))
+                    notes_[id].push_back(b);
+        }
+    }
+
+    // A text box: its kept shape around its paragraphs, written into the next paragraph.
+    void writeTextBox(const QTextFrame *frame, const QByteArray &encoded) {
+        const KeptRtf k = KeptRtf::decode(encoded);
+        const QByteArray prefix = renumbered(k, k.rtf);
+        const QByteArray after = renumbered(k, k.after);
+        int lowest = 0;
+        const int depth = braceDepth(prefix + after, &lowest);
+        const bool shape = lowest >= 0 && !prefix.isEmpty();
+        QByteArray outer = std::move(body_);
+        QByteArray outerShapes = std::move(pendingShapes_);
+        body_.clear();
+        pendingShapes_.clear();
+        const RunState state = cur_;
+        const bool space = needSpace_;
+        if (shape) {
+            body_.append(prefix);
+            needSpace_ = false;
+        }
+        writeFrame(frame, false);
+        if (shape) {
+            body_.append(after);
+            body_.append(QByteArray(depth, '}'));
+        }
+        cur_ = state;
+        QByteArray box = std::move(body_);
+        body_ = std::move(outer);
+        pendingShapes_ = std::move(outerShapes);
+        needSpace_ = space;
+        if (shape)
+            pendingShapes_ += box;
+        else
+            body_ += box;  // without its shape: its paragraphs where it stands
+    }
+
+    void flushShapes() {
+        if (pendingShapes_.isEmpty())
+            return;
+        word("pard");
+        body_.append(pendingShapes_);
+        pendingShapes_.clear();
+        word("par");
+        body_.append("\r\n");
+    }
+
+    // A footnote or endnote at its mark, with its paragraphs from the notes section.
+    bool writeNote(const KeptRtf &k) {
+        if (written_.contains(k.id))
+            return false;
+        written_.insert(k.id);
+        const QString openHref = std::exchange(openHref_, QString());
+        const QByteArray openField = std::exchange(openField_, QByteArray());
+        const QByteArray openAnnotation = std::exchange(openAnnotation_, QByteArray());
+        const RunState state = cur_;
+        raw("{\\super\\chftn}{\\footnote");
+        if (k.endnote)
+            word("ftnalt");
+        needSpace_ = true;
+        noteMark_ = noteMarkText(k.number, k.endnote);
+        const std::vector<QTextBlock> blocks = notes_.value(k.id);
+        if (blocks.empty()) {
+            word("pard");
+            raw("{\\super\\chftn}");
+        }
+        bool first = true;
+        for (const QTextBlock &b : blocks) {
+            if (!first)
+                word("par");
+            first = false;
+            writeBlock(b, false);
+        }
+        raw("}");
+        noteMark_.clear();
+        cur_ = state;
+        openHref_ = openHref;
+        openField_ = openField;
+        openAnnotation_ = openAnnotation;
+        return true;
+    }
+
+    void openField(const QByteArray &encoded) {
+        const KeptRtf k = KeptRtf::decode(encoded);
+        QByteArray instruction = renumbered(k, k.rtf);
+        if (!balance(instruction))
+            instruction.clear();
+        raw("{\\field");
+        body_.append(instruction);
+        raw("{\\fldrslt ");
+        savedField_ = cur_;
+        openField_ = encoded;
+    }
+
+    void closeField() {
+        if (openField_.isEmpty())
+            return;
+        raw("}}");
+        cur_ = savedField_;
+        openField_.clear();
+    }
+
+    void openAnnotation(const QByteArray &encoded) {
+        const KeptRtf k = KeptRtf::decode(encoded);
+        QByteArray before = renumbered(k, k.rtf), parts = renumbered(k, k.after);
+        if (!balance(before))
+            before.clear();
+        if (!balance(parts))
+            parts.clear();
+        body_.append(before);
+        raw("\\chatn{\\*\\annotation");
+        body_.append(parts);
+        word("pard");
+        word("plain");
+        savedAnnotation_ = cur_;
+        cur_ = RunState{};
+        openAnnotation_ = encoded;
+    }
+
+    void closeAnnotation() {
+        if (openAnnotation_.isEmpty())
+            return;
+        raw("}");
+        cur_ = savedAnnotation_;
+        openAnnotation_.clear();
     }
 
     // ---- structure ------------------------------------------------------------------------
     void writeFrame(const QTextFrame *frame, bool inTable) {
+        bool afterNotes = false;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
-                if (auto *table = qobject_cast<QTextTable *>(child); table && !inTable)
+                afterNotes = false;
+                const QTextFrameFormat ff = child->frameFormat();
+                if (ff.boolProperty(text::NotesSectionProperty)) {
+                    afterNotes = true;  // the notes are written at their marks
+                    continue;
+                }
+                if (ff.hasProperty(text::KeptTextBoxProperty) && !inTable) {
+                    writeTextBox(child, ff.property(text::KeptTextBoxProperty).toByteArray());
+                    continue;
+                }
+                if (auto *table = qobject_cast<QTextTable *>(child); table && !inTable) {
+                    flushShapes();
                     writeTable(table);
-                else
+                } else {
                     writeFrame(child, inTable);
+                }
             } else {
                 const QTextBlock block = it.currentBlock();
-                if (block.isValid()) {
-                    writeBlock(block, inTable);
-                    word("par");
-                    body_.append("\r\n");
-                }
+                if (!block.isValid())
+                    continue;
+                auto next = it;
+                ++next;
+                if (afterNotes && next.atEnd() && block.length() == 1)
+                    continue;  // the empty paragraph Qt keeps after the notes
+                afterNotes = false;
+                const QTextBlockFormat f = block.blockFormat();
+                if (!inTable && f.hasProperty(text::KeptBeforeProperty))
+                    writeKept(f.property(text::KeptBeforeProperty));
+                writeBlock(block, inTable);
+                const bool section = !inTable && !next.atEnd() && !next.currentFrame() && startsSection(next.currentBlock());
+                word(section ? "sect" : "par");
+                body_.append("\r\n");
             }
         }
+        flushShapes();
     }
 
     void writeTable(const QTextTable *table) {
@@ -394,7 +633,18 @@ private:
             word("ls", ls);
             word("ilvl", std::clamp(list->format().indent(), 0, 8));
         }
+        if (f.hasProperty(text::KeptParagraphProperty)) {
+            body_.append(f.property(text::KeptParagraphProperty).toByteArray());
+            needSpace_ = true;
+        }
+        if (!pendingShapes_.isEmpty()) {
+            body_.append(pendingShapes_);
+            pendingShapes_.clear();
+            needSpace_ = false;
+        }
         writeRuns(block);
+        if (f.hasProperty(text::KeptEndProperty))
+            writeKept(f.property(text::KeptEndProperty));
     }
 
     RunState stateOf(const QTextCharFormat &f) {
@@ -470,20 +720,51 @@ private:
                 continue;
             const QTextCharFormat f = fragment.charFormat();
             const QString href = f.isAnchor() ? f.anchorHref() : QString();
-            if (href != openHref_) {
+            const QByteArray field = f.property(text::KeptFieldProperty).toByteArray();
+            const QByteArray annotation = f.property(text::KeptAnnotationProperty).toByteArray();
+            // Links hold fields, fields hold annotations: a change closes the inner ones too.
+            const bool linkChanges = href != openHref_;
+            const bool fieldChanges = linkChanges || field != openField_;
+            const bool annotationChanges = fieldChanges || annotation != openAnnotation_;
+            if (annotationChanges)
+                closeAnnotation();
+            if (fieldChanges)
+                closeField();
+            if (linkChanges)
                 closeLink();
-                if (!href.isEmpty())
-                    openLink(href);
+            if (f.hasProperty(text::KeptInlineProperty))
+                writeKept(f.property(text::KeptInlineProperty));
+            if (linkChanges && !href.isEmpty())
+                openLink(href);
+            if (fieldChanges && !field.isEmpty())
+                openField(field);
+            if (annotationChanges && !annotation.isEmpty())
+                openAnnotation(annotation);
+            RunState s = stateOf(f);
+            if (!annotation.isEmpty())
+                s.background = 0;  // the mark of an annotation, not its format
+            switchTo(s);
+            QString shown = fragment.text();
+            if (f.hasProperty(text::KeptNoteProperty)) {
+                const KeptRtf note = KeptRtf::decode(f.property(text::KeptNoteProperty).toByteArray());
+                const QString mark = noteMarkText(note.number, note.endnote);
+                if (writeNote(note))
+                    shown = shown.startsWith(mark) ? shown.mid(mark.size()) : QString();
+            } else if (f.hasProperty(text::NoteIdProperty)) {
+                // The mark inside a note's own text.
+                raw("{\\chftn}");
+                shown = !noteMark_.isEmpty() && shown.startsWith(noteMark_) ? shown.mid(noteMark_.size()) : QString();
             }
-            switchTo(stateOf(f));
             if (f.isImageFormat()) {
                 const QTextImageFormat image = f.toImageFormat();
                 for (int i = 0; i < fragment.length(); ++i)
                     writeObjectOrPicture(image);
             } else {
-                text(fragment.text());
+                text(shown);
             }
         }
+        closeAnnotation();
+        closeField();
         closeLink();
     }
 
