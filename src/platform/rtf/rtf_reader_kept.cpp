@@ -254,7 +254,9 @@ void Reader::keepWord(Word w, bool hasParam, int param) {
 }
 
 void Reader::sectionBreak() {
-    endParagraph();
+    // A section break right after a paragraph mark ends no paragraph of its own.
+    if (!pendingBlock_ || !run_.isEmpty())
+        endParagraph();
     if (redirect_)
         return;
     ++pages_;
@@ -630,8 +632,12 @@ void Reader::finishField(const GroupState &closing) {
     cursor_.insertText(shown, f);
     shown_ += shown.size();
     if (count) {
+        // The anchor before the text, the position after it and kept there: what follows is
+        // not part of it.
         QTextCursor placed(cursor_);
-        placed.setPosition(at, QTextCursor::KeepAnchor);
+        placed.setPosition(at);
+        placed.setPosition(at + static_cast<int>(shown.size()), QTextCursor::KeepAnchor);
+        placed.setKeepPositionOnInsert(true);
         pageCounts_.emplace_back(placed, f);
     }
 }

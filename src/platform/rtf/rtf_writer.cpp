@@ -460,6 +460,9 @@ private:
                 ++next;
                 if (afterNotes && next.atEnd() && block.length() == 1)
                     continue;  // the empty paragraph Qt keeps after the notes
+                if (it == frame->begin() && block.length() == 1 && !next.atEnd() && next.currentFrame() &&
+                    next.currentFrame()->frameFormat().hasProperty(text::KeptTextBoxProperty))
+                    continue;  // the empty paragraph Qt keeps before a frame at the start
                 afterNotes = false;
                 const QTextBlockFormat f = block.blockFormat();
                 if (!inTable && f.hasProperty(text::KeptBeforeProperty))
