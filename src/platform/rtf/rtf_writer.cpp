@@ -844,8 +844,9 @@ private:
         else if (kind == QLatin1String("dib")) word("dibitmap", 0);
         else word("macpict");
         if (kind == QLatin1String("wmf") || kind == QLatin1String("emf")) {
-            word("picw", static_cast<int>(std::lround(text::unitsToPoints(wUnits) * 2540.0 / 72.0)));
-            word("pich", static_cast<int>(std::lround(text::unitsToPoints(hUnits) * 2540.0 / 72.0)));
+            // From the goal size as written (whole twips), so that reading it back gives the same.
+            word("picw", static_cast<int>(std::lround(toTwips(wUnits) * 2540.0 / 1440.0)));
+            word("pich", static_cast<int>(std::lround(toTwips(hUnits) * 2540.0 / 1440.0)));
         } else {
             word("picw", image.isNull() ? static_cast<int>(wUnits) : image.width());
             word("pich", image.isNull() ? static_cast<int>(hUnits) : image.height());

@@ -5,6 +5,7 @@
 #include "platform/textformat/text_properties.h"
 #include "rtf_test_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -255,6 +256,30 @@ TEST(RtfShown, WordStyleDocumentLosesNoText) {
     EXPECT_EQ(text.count(QStringLiteral("Text v r\u00e1me\u010dku")), 1) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("fFilled"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hlavi\u010dka"))) << "headers are kept, not shown";
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of the fuzz corpus (kept pieces, shapes, notes, fields, double-byte text among
+// them): saving what was read and reading it again gives the same text, and a second save the
+// same bytes, so nothing grows or moves from one save to the next.
+TEST(RtfKept, SavingIsStableForTheCorpus) {
+    const QDir dir(QStringLiteral(RU4_FUZZ_CORPUS_DIR));
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_GE(files.size(), 10);
+    for (const QString &name : files) {
+        if (name.startsWith(QLatin1String("bomb_")))
+            continue;  // read up to their limits; the robustness tests cover them
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const auto doc = loaded(f.readAll());
+        const QByteArray first = ru4::rtf::save(doc.get());
+        const auto back = loaded(first);
+        EXPECT_EQ(back->toPlainText(), doc->toPlainText()) << name.toStdString() << "\n" << first.constData();
+        EXPECT_EQ(ru4::rtf::save(back.get()), first) << name.toStdString();
+    }
 }
 
 }  // namespace
