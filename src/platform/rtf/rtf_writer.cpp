@@ -16,6 +16,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -102,16 +103,21 @@ private:
     QList<const QTextList *> lists_;
     QHash<const QTextList *, int> listIndex_;
     RunState cur_;
-    RunState saved_;
-    QString openHref_;
+    // Links, fields and annotations open around the text, innermost last. A field whose result
+    // runs on into the next paragraph stays open over the paragraph mark (a table of contents).
+    struct OpenGroup {
+        enum Kind { Link, Field, Annotation } kind;
+        QByteArray key;  // the link's target, the field's or annotation's encoded piece
+        RunState saved;  // the state before it opened, back when it closes
+    };
+    std::vector<OpenGroup> open_;
     // kept pieces: what has been written (by id), what waits for the next paragraph
     QSet<int> written_;
     QByteArray stylesKept_, documentKept_;
     QByteArray pendingShapes_;
     QHash<int, std::vector<QTextBlock>> notes_;  // note id -> its paragraphs in the notes section
     QString noteMark_;                           // the mark of the note being written
-    QByteArray openField_, openAnnotation_;      // encoded pieces of the open field and annotation
-    RunState savedField_, savedAnnotation_;
+
 
     // ---- low-level output ---------------------------------------------------------------
     void word(const char *w) {
@@ -356,9 +362,7 @@ private:
         if (written_.contains(k.id))
             return false;
         written_.insert(k.id);
-        const QString openHref = std::exchange(openHref_, QString());
-        const QByteArray openField = std::exchange(openField_, QByteArray());
-        const QByteArray openAnnotation = std::exchange(openAnnotation_, QByteArray());
+        std::vector<OpenGroup> open = std::exchange(open_, {});
         const RunState state = cur_;
         raw("{\\super\\chftn}{\\footnote");
         if (k.endnote)
@@ -380,9 +384,7 @@ private:
         raw("}");
         noteMark_.clear();
         cur_ = state;
-        openHref_ = openHref;
-        openField_ = openField;
-        openAnnotation_ = openAnnotation;
+        open_ = std::move(open);
         return true;
     }
 
@@ -394,16 +396,7 @@ private:
         raw("{\\field");
         body_.append(instruction);
         raw("{\\fldrslt ");
-        savedField_ = cur_;
-        openField_ = encoded;
-    }
-
-    void closeField() {
-        if (openField_.isEmpty())
-            return;
-        raw("}}");
-        cur_ = savedField_;
-        openField_.clear();
+        open_.push_back(OpenGroup{OpenGroup::Field, encoded, cur_});
     }
 
     void openAnnotation(const QByteArray &encoded) {
@@ -418,17 +411,15 @@ private:
         body_.append(parts);
         word("pard");
         word("plain");
-        savedAnnotation_ = cur_;
+        open_.push_back(OpenGroup{OpenGroup::Annotation, encoded, cur_});
         cur_ = RunState{};
-        openAnnotation_ = encoded;
     }
 
-    void closeAnnotation() {
-        if (openAnnotation_.isEmpty())
-            return;
-        raw("}");
-        cur_ = savedAnnotation_;
-        openAnnotation_.clear();
+    void closeInnermost() {
+        const OpenGroup g = std::move(open_.back());
+        open_.pop_back();
+        raw(g.kind == OpenGroup::Link ? "}}}" : g.kind == OpenGroup::Field ? "}}" : "}");
+        cur_ = g.saved;
     }
 
     // ---- structure ------------------------------------------------------------------------
@@ -467,12 +458,15 @@ private:
                 const QTextBlockFormat f = block.blockFormat();
                 if (!inTable && f.hasProperty(text::KeptBeforeProperty))
                     writeKept(f.property(text::KeptBeforeProperty));
-                writeBlock(block, inTable);
+                writeBlock(block, inTable,
+                           !inTable && !next.atEnd() && !next.currentFrame() ? next.currentBlock() : QTextBlock());
                 const bool section = !inTable && !next.atEnd() && !next.currentFrame() && startsSection(next.currentBlock());
                 word(section ? "sect" : "par");
                 body_.append("\r\n");
             }
         }
+        while (!open_.empty())
+            closeInnermost();
         flushShapes();
     }
 
@@ -561,7 +555,26 @@ private:
     }
 
     // ---- paragraphs -----------------------------------------------------------------------
-    void writeBlock(const QTextBlock &block, bool inTable) {
+    // following: the paragraph after it in the same flow, where an open field may go on.
+    void writeBlock(const QTextBlock &block, bool inTable, const QTextBlock &following = QTextBlock()) {
+        const bool insideField = !open_.empty();
+        paragraphWords(block, inTable);
+        const QTextBlockFormat f = block.blockFormat();
+        if (!pendingShapes_.isEmpty()) {
+            body_.append(pendingShapes_);
+            pendingShapes_.clear();
+            needSpace_ = false;
+        }
+        writeRuns(block, following);
+        // A paragraph that began inside a field which has closed since: its properties hold
+        // at its mark, outside the field's groups, so they are given again there.
+        if (insideField && open_.empty())
+            paragraphWords(block, inTable);
+        if (f.hasProperty(text::KeptEndProperty))
+            writeKept(f.property(text::KeptEndProperty));
+    }
+
+    void paragraphWords(const QTextBlock &block, bool inTable) {
         const QTextBlockFormat f = block.blockFormat();
         word("pard");
         if (inTable)
@@ -640,14 +653,6 @@ private:
             body_.append(f.property(text::KeptParagraphProperty).toByteArray());
             needSpace_ = true;
         }
-        if (!pendingShapes_.isEmpty()) {
-            body_.append(pendingShapes_);
-            pendingShapes_.clear();
-            needSpace_ = false;
-        }
-        writeRuns(block);
-        if (f.hasProperty(text::KeptEndProperty))
-            writeKept(f.property(text::KeptEndProperty));
     }
 
     RunState stateOf(const QTextCharFormat &f) {
@@ -704,44 +709,39 @@ private:
         raw("{\\field{\\*\\fldinst{HYPERLINK \"");
         text(target);
         raw("\"}}{\\fldrslt{");
-        saved_ = cur_;
-        openHref_ = href;
+        open_.push_back(OpenGroup{OpenGroup::Link, href.toUtf8(), cur_});
     }
 
-    void closeLink() {
-        if (openHref_.isEmpty())
-            return;
-        raw("}}}");
-        cur_ = saved_;
-        openHref_.clear();
-    }
-
-    void writeRuns(const QTextBlock &block) {
+    void writeRuns(const QTextBlock &block, const QTextBlock &following) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
             const QTextCharFormat f = fragment.charFormat();
-            const QString href = f.isAnchor() ? f.anchorHref() : QString();
+            const QByteArray href = f.isAnchor() ? f.anchorHref().toUtf8() : QByteArray();
             const QByteArray field = f.property(text::KeptFieldProperty).toByteArray();
             const QByteArray annotation = f.property(text::KeptAnnotationProperty).toByteArray();
-            // Links hold fields, fields hold annotations: a change closes the inner ones too.
-            const bool linkChanges = href != openHref_;
-            const bool fieldChanges = linkChanges || field != openField_;
-            const bool annotationChanges = fieldChanges || annotation != openAnnotation_;
-            if (annotationChanges)
-                closeAnnotation();
-            if (fieldChanges)
-                closeField();
-            if (linkChanges)
-                closeLink();
+            auto wanted = [&](const OpenGroup &g) {
+                const QByteArray &key = g.kind == OpenGroup::Link ? href : g.kind == OpenGroup::Field ? field : annotation;
+                return !key.isEmpty() && key == g.key;
+            };
+            // What is no longer wanted closes, with everything inside it.
+            size_t keep = 0;
+            while (keep < open_.size() && wanted(open_[keep]))
+                ++keep;
+            while (open_.size() > keep)
+                closeInnermost();
             if (f.hasProperty(text::KeptInlineProperty))
                 writeKept(f.property(text::KeptInlineProperty));
-            if (linkChanges && !href.isEmpty())
-                openLink(href);
-            if (fieldChanges && !field.isEmpty())
+            auto isOpen = [&](OpenGroup::Kind kind) {
+                return std::any_of(open_.begin(), open_.end(), [&](const OpenGroup &g) { return g.kind == kind; });
+            };
+            // Fields go outside links: a table of contents is one field of many links.
+            if (!field.isEmpty() && !isOpen(OpenGroup::Field))
                 openField(field);
-            if (annotationChanges && !annotation.isEmpty())
+            if (!href.isEmpty() && !isOpen(OpenGroup::Link))
+                openLink(f.anchorHref());
+            if (!annotation.isEmpty() && !isOpen(OpenGroup::Annotation))
                 openAnnotation(annotation);
             RunState s = stateOf(f);
             if (!annotation.isEmpty())
@@ -766,9 +766,15 @@ private:
                 text(shown);
             }
         }
-        closeAnnotation();
-        closeField();
-        closeLink();
+        // A field that goes on in the next paragraph stays open.
+        size_t carry = 0;
+        if (!open_.empty() && open_.front().kind == OpenGroup::Field && following.isValid()) {
+            const auto first = following.begin();
+            if (!first.atEnd() && first.fragment().charFormat().property(text::KeptFieldProperty).toByteArray() == open_.front().key)
+                carry = 1;
+        }
+        while (open_.size() > carry)
+            closeInnermost();
     }
 
     // ---- pictures -------------------------------------------------------------------------

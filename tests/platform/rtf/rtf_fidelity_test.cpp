@@ -243,6 +243,23 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("\u010d"), "Arial"},
         FieldCase{"symbol as unicode", "{\\rtf1 {\\field{\\*\\fldinst SYMBOL 8364 \\\\u}}}", QStringLiteral("\u20ac"), ""}));
 
+TEST(RtfFields, ResultOverParagraphsStaysOneField) {
+    // A table of contents: one field whose result is paragraphs of links.
+    const QByteArray input = "{\\rtf1 {\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt {\\field{\\*\\fldinst HYPERLINK \\\\l \"a\"}{\\fldrslt One\\tab 1}}\\par "
+                             "{\\field{\\*\\fldinst HYPERLINK \\\\l \"b\"}{\\fldrslt Two\\tab 2}}\\par}}after\\par}";
+    const auto doc = loaded(input);
+    EXPECT_EQ(outline(*doc), QStringLiteral("One\t1|Two\t2|after"));
+    EXPECT_EQ(formatAt(*doc, QStringLiteral("Two")).anchorHref(), QStringLiteral("#b"));
+    const QByteArray saved = ru4::rtf::save(doc.get());
+    EXPECT_EQ(saved.count("fldinst TOC"), 1) << saved.constData();
+    EXPECT_EQ(saved.count("HYPERLINK"), 2) << saved.constData();
+    const auto again = loaded(saved);
+    EXPECT_EQ(outline(*again), outline(*doc));
+    EXPECT_TRUE(formatAt(*again, QStringLiteral("Two")).hasProperty(ru4::text::KeptFieldProperty));
+    EXPECT_FALSE(formatAt(*again, QStringLiteral("after")).hasProperty(ru4::text::KeptFieldProperty));
+    EXPECT_EQ(ru4::rtf::save(again.get()), saved);
+}
+
 // ---- a document in Word's style ------------------------------------------------------------
 
 TEST(RtfShown, WordStyleDocumentLosesNoText) {
