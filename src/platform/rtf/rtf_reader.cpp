@@ -52,6 +52,15 @@ bool Reader::closeGroup() {
     }
     if (stack_.size() <= 1)
         return !started_;
+    if (redirect_ && redirect_->depth == stack_.size()) {
+        // The last paragraph of a note or text box ends with its group: its own properties,
+        // not those of the text around it.
+        flushRun();
+        if (!pendingBlock_) {
+            applyParagraph();
+            pendingBlock_ = true;
+        }
+    }
     GroupState closing = std::move(stack_.back());
     stack_.pop_back();
     if (closing.dest == Dest::FontTable)

@@ -130,6 +130,7 @@ struct Redirect {
     int rowLeft = 0, rowGap = 0;
     QTextList *oldList = nullptr;
     text::Numbering oldListKind = text::Numbering::None;
+    std::map<std::pair<int, int>, QTextList *> listObjects;  // lists live in their own document
     KeptRtf inlineKept;
     Phase phase = Phase::Body;
 };

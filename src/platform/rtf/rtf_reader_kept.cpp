@@ -322,6 +322,8 @@ void Reader::beginRedirect(Redirect::Kind kind, QTextDocument *target) {
     r.rowGap = rowGap_;
     r.oldList = oldList_;
     r.oldListKind = oldListKind_;
+    r.listObjects = std::move(listObjects_);
+    listObjects_.clear();
     r.inlineKept = std::move(inlineKept_);
     r.phase = phase_;
     redirect_ = std::move(r);
@@ -357,6 +359,7 @@ void Reader::endRedirect() {
     rowGap_ = r.rowGap;
     oldList_ = r.oldList;
     oldListKind_ = r.oldListKind;
+    listObjects_ = std::move(r.listObjects);
     inlineKept_ = std::move(r.inlineKept);
     phase_ = r.phase;
 }
@@ -491,6 +494,12 @@ void Reader::finishNote() {
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         f.setProperty(text::NoteIdProperty, noteId_);
         m.insertText(mark, f);
+        // The mark's paragraph belongs to the note even where Qt made it (before a table).
+        QTextBlockFormat bf = m.blockFormat();
+        if (!bf.hasProperty(text::NoteIdProperty)) {
+            bf.setProperty(text::NoteIdProperty, noteId_);
+            m.setBlockFormat(bf);
+        }
     }
     // The mark in the text carries the note.
     KeptRtf kept;
