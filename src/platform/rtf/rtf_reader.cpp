@@ -36,6 +36,7 @@ void Reader::openGroup() {
     }
     GroupState next = stack_.back();
     next.start = pos_ - 1;
+    groupFirst_ = true;
     if (next.dest == Dest::Picture || next.dest == Dest::ColorTable)
         next.dest = Dest::Skip;  // nothing we read lives in groups inside these
     stack_.push_back(std::move(next));
@@ -45,6 +46,7 @@ void Reader::openGroup() {
 // False when the outermost group has closed: the document ends there.
 bool Reader::closeGroup() {
     skipChars_ = 0;
+    groupFirst_ = false;
     ignorableNext_ = false;
     if (overflow_ > 0) {
         --overflow_;
@@ -473,8 +475,8 @@ void Reader::word_(Word w, bool hasParam, int param) {
     if (s.dest == Dest::Skip)
         return;
 
-    // Destinations.
-    if (keptDestination(w))
+    // Destinations. Those kept or shown in their own way stand first in their group.
+    if (std::exchange(groupFirst_, false) && keptDestination(w))
         return;
     if (destination(w, hasParam, param, ignorable))
         return;

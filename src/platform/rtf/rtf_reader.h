@@ -25,6 +25,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ru4::rtf::detail::reading {
@@ -213,6 +214,7 @@ private:
     int overflow_ = 0;  // groups opened beyond kMaxDepth, all skipped
     bool started_ = false;
     bool ignorableNext_ = false;
+    bool groupFirst_ = false;  // no control word yet in the group just opened
     int skipChars_ = 0;
 
     int documentCodePage_ = 1252;

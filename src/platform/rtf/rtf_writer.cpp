@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QPixmap>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
@@ -179,7 +180,8 @@ private:
 
     // ---- tables of the header -------------------------------------------------------------
     int fontIndex(const QString &family, int charset = 238) {
-        const QString key = QString::number(charset) + QLatin1Char(' ') + family;
+        // The body's fonts by name alone; fonts of kept pieces in other charsets by both.
+        const QString key = charset == 238 ? family : QString::number(charset) + QLatin1Char('\n') + family;
         auto it = fontIndex_.constFind(key);
         if (it != fontIndex_.constEnd())
             return *it;
@@ -447,20 +449,25 @@ private:
                 const QTextBlock block = it.currentBlock();
                 if (!block.isValid())
                     continue;
-                auto next = it;
-                ++next;
-                if (afterNotes && next.atEnd() && block.length() == 1)
-                    continue;  // the empty paragraph Qt keeps after the notes
-                if (it == frame->begin() && block.length() == 1 && !next.atEnd() && next.currentFrame() &&
-                    next.currentFrame()->frameFormat().hasProperty(text::KeptTextBoxProperty))
-                    continue;  // the empty paragraph Qt keeps before a frame at the start
+                if (block.length() == 1) {
+                    // Empty paragraphs Qt keeps around frames are not the document's.
+                    auto next = it;
+                    ++next;
+                    if (afterNotes && next.atEnd())
+                        continue;  // after the notes
+                    if (it == frame->begin() && !next.atEnd() && next.currentFrame() &&
+                        next.currentFrame()->frameFormat().hasProperty(text::KeptTextBoxProperty))
+                        continue;  // before a text box at the start
+                }
                 afterNotes = false;
-                const QTextBlockFormat f = block.blockFormat();
-                if (!inTable && f.hasProperty(text::KeptBeforeProperty))
-                    writeKept(f.property(text::KeptBeforeProperty));
-                writeBlock(block, inTable,
-                           !inTable && !next.atEnd() && !next.currentFrame() ? next.currentBlock() : QTextBlock());
-                const bool section = !inTable && !next.atEnd() && !next.currentFrame() && startsSection(next.currentBlock());
+                if (!inTable) {
+                    const QTextBlockFormat f = block.blockFormat();
+                    if (f.hasProperty(text::KeptBeforeProperty))
+                        writeKept(f.property(text::KeptBeforeProperty));
+                }
+                writeBlock(block, inTable, !inTable);
+                const QTextBlock following = block.next();
+                const bool section = !inTable && following.isValid() && startsSection(following) && sameFlow(block, following);
                 word(section ? "sect" : "par");
                 body_.append("\r\n");
             }
@@ -555,8 +562,12 @@ private:
     }
 
     // ---- paragraphs -----------------------------------------------------------------------
-    // following: the paragraph after it in the same flow, where an open field may go on.
-    void writeBlock(const QTextBlock &block, bool inTable, const QTextBlock &following = QTextBlock()) {
+    static bool sameFlow(const QTextBlock &a, const QTextBlock &b) {
+        return QTextCursor(a).currentFrame() == QTextCursor(b).currentFrame();
+    }
+
+    // mayCarry: a field open at its end may go on into the next paragraph of the same flow.
+    void writeBlock(const QTextBlock &block, bool inTable, bool mayCarry = false) {
         const bool insideField = !open_.empty();
         paragraphWords(block, inTable);
         const QTextBlockFormat f = block.blockFormat();
@@ -565,7 +576,7 @@ private:
             pendingShapes_.clear();
             needSpace_ = false;
         }
-        writeRuns(block, following);
+        writeRuns(block, mayCarry);
         // A paragraph that began inside a field which has closed since: its properties hold
         // at its mark, outside the field's groups, so they are given again there.
         if (insideField && open_.empty())
@@ -712,15 +723,47 @@ private:
         open_.push_back(OpenGroup{OpenGroup::Link, href.toUtf8(), cur_});
     }
 
-    void writeRuns(const QTextBlock &block, const QTextBlock &following) {
+    // What the writer needs of a character format, worked out once per format of the document.
+    struct FormatInfo {
+        RunState state;
+        QByteArray href, field, annotation;
+        bool inlineKept = false, note = false, noteMark = false, image = false;
+    };
+    QHash<int, FormatInfo> formats_;
+
+    FormatInfo formatInfo(const QTextFragment &fragment) {
+        const int index = fragment.charFormatIndex();
+        auto it = formats_.constFind(index);
+        if (it != formats_.constEnd())
+            return *it;
+        const QTextCharFormat f = fragment.charFormat();
+        FormatInfo info;
+        if (f.isAnchor())
+            info.href = f.anchorHref().toUtf8();
+        if (f.hasProperty(text::KeptFieldProperty))
+            info.field = f.property(text::KeptFieldProperty).toByteArray();
+        if (f.hasProperty(text::KeptAnnotationProperty))
+            info.annotation = f.property(text::KeptAnnotationProperty).toByteArray();
+        info.inlineKept = f.hasProperty(text::KeptInlineProperty);
+        info.note = f.hasProperty(text::KeptNoteProperty);
+        info.noteMark = f.hasProperty(text::NoteIdProperty);
+        info.image = f.isImageFormat();
+        info.state = stateOf(f);
+        if (!info.annotation.isEmpty())
+            info.state.background = 0;  // the mark of an annotation, not its format
+        formats_.insert(index, info);
+        return info;
+    }
+
+    void writeRuns(const QTextBlock &block, bool mayCarry) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const QTextCharFormat f = fragment.charFormat();
-            const QByteArray href = f.isAnchor() ? f.anchorHref().toUtf8() : QByteArray();
-            const QByteArray field = f.property(text::KeptFieldProperty).toByteArray();
-            const QByteArray annotation = f.property(text::KeptAnnotationProperty).toByteArray();
+            const FormatInfo info = formatInfo(fragment);
+            const QByteArray &href = info.href;
+            const QByteArray &field = info.field;
+            const QByteArray &annotation = info.annotation;
             auto wanted = [&](const OpenGroup &g) {
                 const QByteArray &key = g.kind == OpenGroup::Link ? href : g.kind == OpenGroup::Field ? field : annotation;
                 return !key.isEmpty() && key == g.key;
@@ -731,8 +774,8 @@ private:
                 ++keep;
             while (open_.size() > keep)
                 closeInnermost();
-            if (f.hasProperty(text::KeptInlineProperty))
-                writeKept(f.property(text::KeptInlineProperty));
+            if (info.inlineKept)
+                writeKept(fragment.charFormat().property(text::KeptInlineProperty));
             auto isOpen = [&](OpenGroup::Kind kind) {
                 return std::any_of(open_.begin(), open_.end(), [&](const OpenGroup &g) { return g.kind == kind; });
             };
@@ -740,37 +783,40 @@ private:
             if (!field.isEmpty() && !isOpen(OpenGroup::Field))
                 openField(field);
             if (!href.isEmpty() && !isOpen(OpenGroup::Link))
-                openLink(f.anchorHref());
+                openLink(QString::fromUtf8(href));
             if (!annotation.isEmpty() && !isOpen(OpenGroup::Annotation))
                 openAnnotation(annotation);
-            RunState s = stateOf(f);
-            if (!annotation.isEmpty())
-                s.background = 0;  // the mark of an annotation, not its format
-            switchTo(s);
+            switchTo(info.state);
+            if (info.image) {
+                const QTextImageFormat image = fragment.charFormat().toImageFormat();
+                for (int i = 0; i < fragment.length(); ++i)
+                    writeObjectOrPicture(image);
+                continue;
+            }
+            if (!info.note && !info.noteMark) {
+                text(fragment.text());
+                continue;
+            }
             QString shown = fragment.text();
-            if (f.hasProperty(text::KeptNoteProperty)) {
-                const KeptRtf note = KeptRtf::decode(f.property(text::KeptNoteProperty).toByteArray());
+            if (info.note) {
+                const KeptRtf note = KeptRtf::decode(fragment.charFormat().property(text::KeptNoteProperty).toByteArray());
                 const QString mark = noteMarkText(note.number, note.endnote);
                 if (writeNote(note))
                     shown = shown.startsWith(mark) ? shown.mid(mark.size()) : QString();
-            } else if (f.hasProperty(text::NoteIdProperty)) {
+            } else {
                 // The mark inside a note's own text.
                 raw("{\\chftn}");
                 shown = !noteMark_.isEmpty() && shown.startsWith(noteMark_) ? shown.mid(noteMark_.size()) : QString();
             }
-            if (f.isImageFormat()) {
-                const QTextImageFormat image = f.toImageFormat();
-                for (int i = 0; i < fragment.length(); ++i)
-                    writeObjectOrPicture(image);
-            } else {
-                text(shown);
-            }
+            text(shown);
         }
         // A field that goes on in the next paragraph stays open.
         size_t carry = 0;
-        if (!open_.empty() && open_.front().kind == OpenGroup::Field && following.isValid()) {
-            const auto first = following.begin();
-            if (!first.atEnd() && first.fragment().charFormat().property(text::KeptFieldProperty).toByteArray() == open_.front().key)
+        if (mayCarry && !open_.empty() && open_.front().kind == OpenGroup::Field) {
+            const QTextBlock following = block.next();
+            const auto first = following.isValid() ? following.begin() : QTextBlock::iterator();
+            if (following.isValid() && !first.atEnd() && sameFlow(block, following) &&
+                first.fragment().charFormat().property(text::KeptFieldProperty).toByteArray() == open_.front().key)
                 carry = 1;
         }
         while (open_.size() > carry)
