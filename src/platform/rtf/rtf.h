@@ -9,6 +9,11 @@
 // tables, links (HYPERLINK fields) and pictures (PNG and JPEG bytes kept as they came; DIB
 // decoded; metafiles are drawn through the picture layer and keep their bytes).
 // Picture resources are named "rtfimage://<sha1>.<kind>" in the document.
+// Raised and lowered text is a baseline offset. Text boxes, footnotes, endnotes and annotations
+// are shown (a framed block, a notes section at the end, marked text); headers, footers,
+// section and page settings, bookmarks, drawings, field instructions, document information
+// and the style sheet are kept in the document's formats and written back in their place
+// (see rtf_kept.h).
 
 #include <QByteArray>
 #include <QString>

@@ -113,6 +113,71 @@ QString CodePageTable::decodeMultiByte(int codePage, const char *data, qsizetype
     return QString(reinterpret_cast<const QChar *>(out.data()), n);
 }
 
+bool CodePageTable::isLeadByte(int codePage, unsigned char b) {
+    switch (codePage) {
+    case 932: return (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
+    case 936: case 949: case 950: return b >= 0x81 && b <= 0xfe;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Every character of a double-byte page, indexed by lead * 256 + trail (lead 0: single bytes),
+// decoded once by ICU.
+const std::vector<char16_t> *doubleByteTable(int codePage) {
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<std::vector<char16_t>>> tables;
+    std::lock_guard lock(mutex);
+    auto it = tables.find(codePage);
+    if (it != tables.end())
+        return it->second.get();
+    auto table = std::make_unique<std::vector<char16_t>>(65536, char16_t(0));
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *conv = ucnv_open(icuName(codePage).c_str(), &status);
+    if (U_SUCCESS(status) && conv) {
+        auto decode = [&](const char *bytes, int32_t n) -> char16_t {
+            UChar out[4];
+            UErrorCode st = U_ZERO_ERROR;
+            ucnv_reset(conv);
+            const int32_t got = ucnv_toUChars(conv, out, 4, bytes, n, &st);
+            if (U_FAILURE(st) || got != 1 || out[0] == 0xfffd || out[0] == 0x1a)
+                return 0;
+            return static_cast<char16_t>(out[0]);
+        };
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            if (!CodePageTable::isLeadByte(codePage, static_cast<unsigned char>(b)))
+                (*table)[b] = b < 0x80 ? static_cast<char16_t>(b) : decode(&c, 1);
+        }
+        for (int lead = 0x81; lead < 256; ++lead) {
+            if (!CodePageTable::isLeadByte(codePage, static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail < 256; ++trail) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                (*table)[lead * 256 + trail] = decode(pair, 2);
+            }
+        }
+        ucnv_close(conv);
+    } else {
+        if (conv)
+            ucnv_close(conv);
+        for (int b = 0; b < 0x80; ++b)
+            (*table)[b] = static_cast<char16_t>(b);
+    }
+    return tables.emplace(codePage, std::move(table)).first->second.get();
+}
+
+}  // namespace
+
+char16_t CodePageTable::doubleByte(int codePage, unsigned char lead, unsigned char trail) {
+    return (*doubleByteTable(codePage))[lead * 256 + trail];
+}
+
+char16_t CodePageTable::singleOfDoubleBytePage(int codePage, unsigned char b) {
+    return (*doubleByteTable(codePage))[b];
+}
+
 int CodePageTable::fromCharset(int charset) {
     switch (charset) {
     case 0: return 1252;

@@ -30,6 +30,11 @@ public:
     // 256 UTF-16 units for a single-byte page, or nullptr for a multi-byte page.
     static const char16_t *singleByte(int codePage);
     static QString decodeMultiByte(int codePage, const char *data, qsizetype size);
+    // For the double-byte pages 932, 936, 949 and 950: whether b starts a two-byte character,
+    // and the character of one byte or of a lead and trail byte (0 where the page has none).
+    static bool isLeadByte(int codePage, unsigned char b);
+    static char16_t doubleByte(int codePage, unsigned char lead, unsigned char trail);
+    static char16_t singleOfDoubleBytePage(int codePage, unsigned char b);
     static int fromCharset(int charset);  // \fcharset value -> code page, 0 when it names none
 };
 

@@ -3,19 +3,24 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtf_internal.h"
+#include "platform/rtf/rtf_kept.h"
 #include "platform/textformat/text_properties.h"
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QPixmap>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace ru4::rtf::detail {
 
@@ -47,6 +52,7 @@ struct RunState {
     bool bold = false, italic = false, strike = false;
     QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
     int vertical = 0;
+    int raise = 0;  // half-points, \up positive, \dn negative
     int foreground = 0, background = 0;
 };
 
@@ -71,6 +77,12 @@ public:
     }
 
     QByteArray run() {
+        collectNotes(doc_->rootFrame());
+        const QTextFrameFormat root = doc_->rootFrame()->frameFormat();
+        stylesKept_ = renderKept(root.property(text::KeptStylesProperty).toByteArray());
+        documentKept_ = renderKept(root.property(text::KeptDocumentProperty).toByteArray());
+        if (!documentKept_.isEmpty())
+            documentKept_ += "\r\n";
         body_.reserve(doc_->characterCount() * 2 + 1024);
         body_.append("\\pard\\plain");
         needSpace_ = true;
@@ -85,15 +97,28 @@ private:
     double defaultSize_;
     QByteArray body_;
     bool needSpace_ = false;
-    QStringList fonts_;
-    QHash<QString, int> fontIndex_;
+    QList<KeptFont> fonts_;          // the body's fonts are Central European (238)
+    QHash<QString, int> fontIndex_;  // charset and name -> index
     QList<QColor> colours_;
     QHash<QRgb, int> colourIndex_;
     QList<const QTextList *> lists_;
     QHash<const QTextList *, int> listIndex_;
     RunState cur_;
-    RunState saved_;
-    QString openHref_;
+    // Links, fields and annotations open around the text, innermost last. A field whose result
+    // runs on into the next paragraph stays open over the paragraph mark (a table of contents).
+    struct OpenGroup {
+        enum Kind { Link, Field, Annotation } kind;
+        QByteArray key;  // the link's target, the field's or annotation's encoded piece
+        RunState saved;  // the state before it opened, back when it closes
+    };
+    std::vector<OpenGroup> open_;
+    // kept pieces: what has been written (by id), what waits for the next paragraph
+    QSet<int> written_;
+    QByteArray stylesKept_, documentKept_;
+    QByteArray pendingShapes_;
+    QHash<int, std::vector<QTextBlock>> notes_;  // note id -> its paragraphs in the notes section
+    QString noteMark_;                           // the mark of the note being written
+
 
     // ---- low-level output ---------------------------------------------------------------
     void word(const char *w) {
@@ -154,13 +179,15 @@ private:
     void text(QStringView t) { escapeInto(body_, t, needSpace_); }
 
     // ---- tables of the header -------------------------------------------------------------
-    int fontIndex(const QString &family) {
-        auto it = fontIndex_.constFind(family);
+    int fontIndex(const QString &family, int charset = 238) {
+        // The body's fonts by name alone; fonts of kept pieces in other charsets by both.
+        const QString key = charset == 238 ? family : QString::number(charset) + QLatin1Char('\n') + family;
+        auto it = fontIndex_.constFind(key);
         if (it != fontIndex_.constEnd())
             return *it;
         const int i = static_cast<int>(fonts_.size());
-        fonts_.append(family);
-        fontIndex_.insert(family, i);
+        fonts_.append(KeptFont{family, charset});
+        fontIndex_.insert(key, i);
         return i;
     }
 
@@ -178,9 +205,9 @@ private:
     QByteArray header() {
         QByteArray h = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\r\n{\\fonttbl";
         for (int i = 0; i < fonts_.size(); ++i) {
-            h += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset238";
+            h += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(fonts_[i].charset);
             bool space = true;
-            escapeInto(h, fonts_[i], space);
+            escapeInto(h, fonts_[i].name, space);
             h += ";}";
         }
         h += "}\r\n{\\colortbl;";
@@ -188,6 +215,7 @@ private:
             h += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
                  QByteArray::number(c.blue()) + ";";
         h += "}\r\n";
+        h += stylesKept_;
         if (!lists_.isEmpty()) {
             h += "{\\*\\listtable";
             for (int i = 0; i < lists_.size(); ++i) {
@@ -211,26 +239,242 @@ private:
                 h += "{\\listoverride\\listid" + QByteArray::number(1000 + i) + "\\listoverridecount0\\ls" + QByteArray::number(i + 1) + "}";
             h += "}\r\n";
         }
+        h += documentKept_;
         return h;
+    }
+
+    // ---- kept pieces --------------------------------------------------------------------------
+    // The piece's RTF with its fonts and colours renumbered into this document's tables.
+    QByteArray renumbered(const KeptRtf &k, const QByteArray &rtf) {
+        return renumber(rtf, [&](NumberKind kind, int n) {
+            if (kind == NumberKind::Font) {
+                if (n < 0 || n >= k.fonts.size())
+                    return 0;
+                const KeptFont &f = k.fonts[n];
+                return fontIndex(f.name.isEmpty() ? defaultFamily_ : f.name, f.charset);
+            }
+            if (n < 0 || n >= k.colours.size() || !k.colours[n].isValid())
+                return 0;
+            return colourIndex(k.colours[n]);
+        });
+    }
+
+    // Groups left open are closed; a piece that would close groups of the document is dropped.
+    static bool balance(QByteArray &rtf) {
+        int lowest = 0;
+        const int depth = braceDepth(rtf, &lowest);
+        if (lowest < 0)
+            return false;
+        rtf.append(QByteArray(depth, '}'));
+        return true;
+    }
+
+    QByteArray renderKept(const QByteArray &encoded) {
+        if (encoded.isEmpty())
+            return {};
+        const KeptRtf k = KeptRtf::decode(encoded);
+        QByteArray out = renumbered(k, k.rtf);
+        return balance(out) ? out : QByteArray();
+    }
+
+    // Writes a kept piece where it stands, once.
+    void writeKept(const QVariant &property) {
+        const QByteArray encoded = property.toByteArray();
+        if (encoded.isEmpty())
+            return;
+        const KeptRtf k = KeptRtf::decode(encoded);
+        if (written_.contains(k.id))
+            return;
+        written_.insert(k.id);
+        QByteArray out = renumbered(k, k.rtf);
+        if (out.isEmpty() || !balance(out))
+            return;
+        body_.append(out);
+        needSpace_ = !out.endsWith('}');
+    }
+
+    // A paragraph that starts a section not yet written.
+    bool startsSection(const QTextBlock &block) const {
+        const QTextBlockFormat f = block.blockFormat();
+        if (!f.hasProperty(text::KeptBeforeProperty))
+            return false;
+        const KeptRtf k = KeptRtf::decode(f.property(text::KeptBeforeProperty).toByteArray());
+        return k.sectionBreak && !written_.contains(k.id);
+    }
+
+    void collectNotes(const QTextFrame *root) {
+        for (auto it = root->begin(); !it.atEnd(); ++it) {
+            const QTextFrame *child = it.currentFrame();
+            if (!child || !child->frameFormat().boolProperty(text::NotesSectionProperty))
+                continue;
+            std::vector<QTextBlock> blocks;
+            collectBlocks(child, blocks);
+            for (const QTextBlock &b : blocks)
+                if (const int id = b.blockFormat().intProperty(text::NoteIdProperty))
+                    notes_[id].push_back(b);
+        }
+    }
+
+    // A text box: its kept shape around its paragraphs, written into the next paragraph.
+    void writeTextBox(const QTextFrame *frame, const QByteArray &encoded) {
+        const KeptRtf k = KeptRtf::decode(encoded);
+        const QByteArray prefix = renumbered(k, k.rtf);
+        const QByteArray after = renumbered(k, k.after);
+        int lowest = 0;
+        const int depth = braceDepth(prefix + after, &lowest);
+        const bool shape = lowest >= 0 && !prefix.isEmpty();
+        QByteArray outer = std::move(body_);
+        QByteArray outerShapes = std::move(pendingShapes_);
+        body_.clear();
+        pendingShapes_.clear();
+        const RunState state = cur_;
+        const bool space = needSpace_;
+        if (shape) {
+            body_.append(prefix);
+            needSpace_ = false;
+        }
+        writeFrame(frame, false);
+        if (shape) {
+            body_.append(after);
+            body_.append(QByteArray(depth, '}'));
+        }
+        cur_ = state;
+        QByteArray box = std::move(body_);
+        body_ = std::move(outer);
+        pendingShapes_ = std::move(outerShapes);
+        needSpace_ = space;
+        if (shape)
+            pendingShapes_ += box;
+        else
+            body_ += box;  // without its shape: its paragraphs where it stands
+    }
+
+    void flushShapes() {
+        if (pendingShapes_.isEmpty())
+            return;
+        word("pard");
+        body_.append(pendingShapes_);
+        pendingShapes_.clear();
+        word("par");
+        body_.append("\r\n");
+    }
+
+    // A footnote or endnote at its mark, with its paragraphs from the notes section.
+    bool writeNote(const KeptRtf &k) {
+        if (written_.contains(k.id))
+            return false;
+        written_.insert(k.id);
+        std::vector<OpenGroup> open = std::exchange(open_, {});
+        const RunState state = cur_;
+        raw("{\\super\\chftn}{\\footnote");
+        if (k.endnote)
+            word("ftnalt");
+        needSpace_ = true;
+        noteMark_ = noteMarkText(k.number, k.endnote);
+        const std::vector<QTextBlock> blocks = notes_.value(k.id);
+        if (blocks.empty()) {
+            word("pard");
+            raw("{\\super\\chftn}");
+        }
+        bool first = true;
+        for (const QTextBlock &b : blocks) {
+            if (!first)
+                word("par");
+            first = false;
+            writeBlock(b, false);
+        }
+        raw("}");
+        noteMark_.clear();
+        cur_ = state;
+        open_ = std::move(open);
+        return true;
+    }
+
+    void openField(const QByteArray &encoded) {
+        const KeptRtf k = KeptRtf::decode(encoded);
+        QByteArray instruction = renumbered(k, k.rtf);
+        if (!balance(instruction))
+            instruction.clear();
+        raw("{\\field");
+        body_.append(instruction);
+        raw("{\\fldrslt ");
+        open_.push_back(OpenGroup{OpenGroup::Field, encoded, cur_});
+    }
+
+    void openAnnotation(const QByteArray &encoded) {
+        const KeptRtf k = KeptRtf::decode(encoded);
+        QByteArray before = renumbered(k, k.rtf), parts = renumbered(k, k.after);
+        if (!balance(before))
+            before.clear();
+        if (!balance(parts))
+            parts.clear();
+        body_.append(before);
+        raw("\\chatn{\\*\\annotation");
+        body_.append(parts);
+        word("pard");
+        word("plain");
+        open_.push_back(OpenGroup{OpenGroup::Annotation, encoded, cur_});
+        cur_ = RunState{};
+    }
+
+    void closeInnermost() {
+        const OpenGroup g = std::move(open_.back());
+        open_.pop_back();
+        raw(g.kind == OpenGroup::Link ? "}}}" : g.kind == OpenGroup::Field ? "}}" : "}");
+        cur_ = g.saved;
     }
 
     // ---- structure ------------------------------------------------------------------------
     void writeFrame(const QTextFrame *frame, bool inTable) {
+        bool afterNotes = false;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
-                if (auto *table = qobject_cast<QTextTable *>(child); table && !inTable)
+                afterNotes = false;
+                const QTextFrameFormat ff = child->frameFormat();
+                if (ff.boolProperty(text::NotesSectionProperty)) {
+                    afterNotes = true;  // the notes are written at their marks
+                    continue;
+                }
+                if (ff.hasProperty(text::KeptTextBoxProperty) && !inTable) {
+                    writeTextBox(child, ff.property(text::KeptTextBoxProperty).toByteArray());
+                    continue;
+                }
+                if (auto *table = qobject_cast<QTextTable *>(child); table && !inTable) {
+                    flushShapes();
                     writeTable(table);
-                else
+                } else {
                     writeFrame(child, inTable);
+                }
             } else {
                 const QTextBlock block = it.currentBlock();
-                if (block.isValid()) {
-                    writeBlock(block, inTable);
-                    word("par");
-                    body_.append("\r\n");
+                if (!block.isValid())
+                    continue;
+                if (block.length() == 1) {
+                    // Empty paragraphs Qt keeps around frames are not the document's.
+                    auto next = it;
+                    ++next;
+                    if (afterNotes && next.atEnd())
+                        continue;  // after the notes
+                    if (it == frame->begin() && !next.atEnd() && next.currentFrame() &&
+                        next.currentFrame()->frameFormat().hasProperty(text::KeptTextBoxProperty))
+                        continue;  // before a text box at the start
                 }
+                afterNotes = false;
+                if (!inTable) {
+                    const QTextBlockFormat f = block.blockFormat();
+                    if (f.hasProperty(text::KeptBeforeProperty))
+                        writeKept(f.property(text::KeptBeforeProperty));
+                }
+                writeBlock(block, inTable, !inTable);
+                const QTextBlock following = block.next();
+                const bool section = !inTable && following.isValid() && startsSection(following) && sameFlow(block, following);
+                word(section ? "sect" : "par");
+                body_.append("\r\n");
             }
         }
+        while (!open_.empty())
+            closeInnermost();
+        flushShapes();
     }
 
     void writeTable(const QTextTable *table) {
@@ -318,7 +562,30 @@ private:
     }
 
     // ---- paragraphs -----------------------------------------------------------------------
-    void writeBlock(const QTextBlock &block, bool inTable) {
+    static bool sameFlow(const QTextBlock &a, const QTextBlock &b) {
+        return QTextCursor(a).currentFrame() == QTextCursor(b).currentFrame();
+    }
+
+    // mayCarry: a field open at its end may go on into the next paragraph of the same flow.
+    void writeBlock(const QTextBlock &block, bool inTable, bool mayCarry = false) {
+        const bool insideField = !open_.empty();
+        paragraphWords(block, inTable);
+        const QTextBlockFormat f = block.blockFormat();
+        if (!pendingShapes_.isEmpty()) {
+            body_.append(pendingShapes_);
+            pendingShapes_.clear();
+            needSpace_ = false;
+        }
+        writeRuns(block, mayCarry);
+        // A paragraph that began inside a field which has closed since: its properties hold
+        // at its mark, outside the field's groups, so they are given again there.
+        if (insideField && open_.empty())
+            paragraphWords(block, inTable);
+        if (f.hasProperty(text::KeptEndProperty))
+            writeKept(f.property(text::KeptEndProperty));
+    }
+
+    void paragraphWords(const QTextBlock &block, bool inTable) {
         const QTextBlockFormat f = block.blockFormat();
         word("pard");
         if (inTable)
@@ -393,7 +660,10 @@ private:
             word("ls", ls);
             word("ilvl", std::clamp(list->format().indent(), 0, 8));
         }
-        writeRuns(block);
+        if (f.hasProperty(text::KeptParagraphProperty)) {
+            body_.append(f.property(text::KeptParagraphProperty).toByteArray());
+            needSpace_ = true;
+        }
     }
 
     RunState stateOf(const QTextCharFormat &f) {
@@ -410,6 +680,8 @@ private:
             s.underline = QTextCharFormat::NoUnderline;
         s.vertical = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
                      : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? 2 : 0;
+        if (const double offset = f.baselineOffset(); offset != 0)
+            s.raise = std::clamp(static_cast<int>(std::lround(offset * s.halfPoints / 100.0)), -3276, 3276);
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
             s.foreground = colourIndex(f.foreground().color());
         if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
@@ -435,6 +707,7 @@ private:
             }
         }
         if (s.vertical != cur_.vertical) word(s.vertical == 1 ? "super" : s.vertical == 2 ? "sub" : "nosupersub");
+        if (s.raise != cur_.raise) s.raise < 0 ? word("dn", -s.raise) : word("up", s.raise);
         if (s.foreground != cur_.foreground) word("cf", s.foreground);
         if (s.background != cur_.background) word("highlight", s.background);
         cur_ = s;
@@ -447,40 +720,107 @@ private:
         raw("{\\field{\\*\\fldinst{HYPERLINK \"");
         text(target);
         raw("\"}}{\\fldrslt{");
-        saved_ = cur_;
-        openHref_ = href;
+        open_.push_back(OpenGroup{OpenGroup::Link, href.toUtf8(), cur_});
     }
 
-    void closeLink() {
-        if (openHref_.isEmpty())
-            return;
-        raw("}}}");
-        cur_ = saved_;
-        openHref_.clear();
+    // What the writer needs of a character format, worked out once per format of the document.
+    struct FormatInfo {
+        RunState state;
+        QByteArray href, field, annotation;
+        bool inlineKept = false, note = false, noteMark = false, image = false;
+    };
+    QHash<int, FormatInfo> formats_;
+
+    FormatInfo formatInfo(const QTextFragment &fragment) {
+        const int index = fragment.charFormatIndex();
+        auto it = formats_.constFind(index);
+        if (it != formats_.constEnd())
+            return *it;
+        const QTextCharFormat f = fragment.charFormat();
+        FormatInfo info;
+        if (f.isAnchor())
+            info.href = f.anchorHref().toUtf8();
+        if (f.hasProperty(text::KeptFieldProperty))
+            info.field = f.property(text::KeptFieldProperty).toByteArray();
+        if (f.hasProperty(text::KeptAnnotationProperty))
+            info.annotation = f.property(text::KeptAnnotationProperty).toByteArray();
+        info.inlineKept = f.hasProperty(text::KeptInlineProperty);
+        info.note = f.hasProperty(text::KeptNoteProperty);
+        info.noteMark = f.hasProperty(text::NoteIdProperty);
+        info.image = f.isImageFormat();
+        info.state = stateOf(f);
+        if (!info.annotation.isEmpty())
+            info.state.background = 0;  // the mark of an annotation, not its format
+        formats_.insert(index, info);
+        return info;
     }
 
-    void writeRuns(const QTextBlock &block) {
+    void writeRuns(const QTextBlock &block, bool mayCarry) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const QTextCharFormat f = fragment.charFormat();
-            const QString href = f.isAnchor() ? f.anchorHref() : QString();
-            if (href != openHref_) {
-                closeLink();
-                if (!href.isEmpty())
-                    openLink(href);
-            }
-            switchTo(stateOf(f));
-            if (f.isImageFormat()) {
-                const QTextImageFormat image = f.toImageFormat();
+            const FormatInfo info = formatInfo(fragment);
+            const QByteArray &href = info.href;
+            const QByteArray &field = info.field;
+            const QByteArray &annotation = info.annotation;
+            auto wanted = [&](const OpenGroup &g) {
+                const QByteArray &key = g.kind == OpenGroup::Link ? href : g.kind == OpenGroup::Field ? field : annotation;
+                return !key.isEmpty() && key == g.key;
+            };
+            // What is no longer wanted closes, with everything inside it.
+            size_t keep = 0;
+            while (keep < open_.size() && wanted(open_[keep]))
+                ++keep;
+            while (open_.size() > keep)
+                closeInnermost();
+            if (info.inlineKept)
+                writeKept(fragment.charFormat().property(text::KeptInlineProperty));
+            auto isOpen = [&](OpenGroup::Kind kind) {
+                return std::any_of(open_.begin(), open_.end(), [&](const OpenGroup &g) { return g.kind == kind; });
+            };
+            // Fields go outside links: a table of contents is one field of many links.
+            if (!field.isEmpty() && !isOpen(OpenGroup::Field))
+                openField(field);
+            if (!href.isEmpty() && !isOpen(OpenGroup::Link))
+                openLink(QString::fromUtf8(href));
+            if (!annotation.isEmpty() && !isOpen(OpenGroup::Annotation))
+                openAnnotation(annotation);
+            switchTo(info.state);
+            if (info.image) {
+                const QTextImageFormat image = fragment.charFormat().toImageFormat();
                 for (int i = 0; i < fragment.length(); ++i)
                     writeObjectOrPicture(image);
-            } else {
-                text(fragment.text());
+                continue;
             }
+            if (!info.note && !info.noteMark) {
+                text(fragment.text());
+                continue;
+            }
+            QString shown = fragment.text();
+            if (info.note) {
+                const KeptRtf note = KeptRtf::decode(fragment.charFormat().property(text::KeptNoteProperty).toByteArray());
+                const QString mark = noteMarkText(note.number, note.endnote);
+                if (writeNote(note))
+                    shown = shown.startsWith(mark) ? shown.mid(mark.size()) : QString();
+            } else {
+                // The mark inside a note's own text.
+                raw("{\\chftn}");
+                shown = !noteMark_.isEmpty() && shown.startsWith(noteMark_) ? shown.mid(noteMark_.size()) : QString();
+            }
+            text(shown);
         }
-        closeLink();
+        // A field that goes on in the next paragraph stays open.
+        size_t carry = 0;
+        if (mayCarry && !open_.empty() && open_.front().kind == OpenGroup::Field) {
+            const QTextBlock following = block.next();
+            const auto first = following.isValid() ? following.begin() : QTextBlock::iterator();
+            if (following.isValid() && !first.atEnd() && sameFlow(block, following) &&
+                first.fragment().charFormat().property(text::KeptFieldProperty).toByteArray() == open_.front().key)
+                carry = 1;
+        }
+        while (open_.size() > carry)
+            closeInnermost();
     }
 
     // ---- pictures -------------------------------------------------------------------------
@@ -556,8 +896,9 @@ private:
         else if (kind == QLatin1String("dib")) word("dibitmap", 0);
         else word("macpict");
         if (kind == QLatin1String("wmf") || kind == QLatin1String("emf")) {
-            word("picw", static_cast<int>(std::lround(text::unitsToPoints(wUnits) * 2540.0 / 72.0)));
-            word("pich", static_cast<int>(std::lround(text::unitsToPoints(hUnits) * 2540.0 / 72.0)));
+            // From the goal size as written (whole twips), so that reading it back gives the same.
+            word("picw", static_cast<int>(std::lround(toTwips(wUnits) * 2540.0 / 1440.0)));
+            word("pich", static_cast<int>(std::lround(toTwips(hUnits) * 2540.0 / 1440.0)));
         } else {
             word("picw", image.isNull() ? static_cast<int>(wUnits) : image.width());
             word("pich", image.isNull() ? static_cast<int>(hUnits) : image.height());

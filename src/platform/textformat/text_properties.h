@@ -59,6 +59,21 @@ enum Property {
     // as RTF \objdata carries it (an OLE 1 object stream), kept byte for byte.
     ObjectClassProperty,                               // QString
     ObjectDataProperty,                                // QByteArray
+    // What the editor does not show of an RTF document, kept to be written back in its place
+    // (each a QByteArray made by rtf::detail::KeptRtf::encode, written once per document):
+    KeptDocumentProperty,        // root frame: page, section and document settings, headers, footers
+    KeptStylesProperty,          // root frame: the style sheet
+    KeptBeforeProperty,          // paragraph: a section break and the next section's settings
+    KeptEndProperty,             // paragraph: items after its last character (a bookmark's end …)
+    KeptInlineProperty,          // character: items just before it (bookmarks, drawings, shapes)
+    KeptParagraphProperty,       // paragraph: QByteArray of frame words (\posx, \absw …) as they came
+    // Shown contents that are written back as what they came as:
+    KeptFieldProperty,           // character: the field (its instruction) whose result it shows
+    KeptTextBoxProperty,         // frame: a text box or shape with text, written around its content
+    KeptNoteProperty,            // character: the mark of a footnote or endnote in the text
+    NoteIdProperty,              // paragraph of the notes section: int, the note it belongs to
+    NotesSectionProperty,        // frame: bool, the notes at the end of the document
+    KeptAnnotationProperty,      // character: the text of an annotation (comment)
 };
 
 // The first-line indent (relative to the left indent, in document units) of a paragraph. A

@@ -52,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"font charset wins", "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1\\fcharset0 Times;}}\\f0\\'c0\\f1\\'c0}", QStringLiteral("\u0410\u00c0")},
         TextCase{"shift-jis pair", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\'82\\'a0}", QStringLiteral("\u3042")},
         TextCase{"unicode with fallback skipped", "{\\rtf1 a\\u269?b}", QStringLiteral("a\u010db")},
+        TextCase{"shift-jis trail as a literal byte", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\'83A\\'82\\'a0}", QStringLiteral("\u30a2\u3042")},
+        TextCase{"shift-jis pair split across groups", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0{\\'82}{\\'a0}x}", QStringLiteral("\u3042x")},
+        TextCase{"shift-jis half-width katakana is one byte", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\'b1\\'82\\'a0}", QStringLiteral("\uff71\u3042")},
+        TextCase{"gbk pair", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0\\'d6\\'d0\\'ce\\'c4}", QStringLiteral("\u4e2d\u6587")},
+        TextCase{"big5 pair with a literal trail", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0\\'a4@}", QStringLiteral("\u4e00")},
+        TextCase{"korean pair", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset129 Batang;}}\\f0\\'c7\\'d1}", QStringLiteral("\ud55c")},
+        TextCase{"ansicpg932 without a font", "{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\'96\\'7b}", QStringLiteral("\u65e5\u672c")},
+        TextCase{"lone lead byte before a paragraph mark", "{\\rtf1\\ansi\\ansicpg932 a\\'82\\par b}", "a|b"},
+        TextCase{"uc2 fallback of a double-byte character", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\uc2\\u12354\\'82\\'a0x}", QStringLiteral("\u3042x")},
         TextCase{"uc2 skips two", "{\\rtf1\\uc2 \\u20013\\'d6\\'d0x}", QStringLiteral("\u4e2dx")},
         TextCase{"uc0 skips nothing", "{\\rtf1\\uc0\\u269 b}", QStringLiteral("\u010db")},
         TextCase{"negative unicode", "{\\rtf1\\u-4064?}", QStringLiteral("\uf020")},
@@ -63,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"line is a line separator", "{\\rtf1 a\\line b}", QStringLiteral("a\u2028b")},
         TextCase{"escaped braces", "{\\rtf1 \\{x\\}\\\\}", "{x}\\"},
         TextCase{"unknown starred destination skipped", "{\\rtf1 a{\\*\\foo b{c}}d}", "ad"},
-        TextCase{"known destinations skipped", "{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\header H}a{\\footnote F}}", "a"},
+        TextCase{"known destinations skipped", "{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\header H}a}", "a"},
+        TextCase{"footnote shown in the notes section", "{\\rtf1 a{\\footnote F}}", "a1|1F|"},
         TextCase{"unknown word ignored", "{\\rtf1 a\\foo12 b}", "ab"},
         TextCase{"bin data skipped", "{\\rtf1 a\\bin3 {}\\b}", "ab"},
         TextCase{"pntext not shown", "{\\rtf1{\\pntext 1.\\tab}item}", "item"},
@@ -129,8 +139,11 @@ TEST(RtfReader, CharacterFormats) {
     EXPECT_EQ(formatAt(*doc, "sup").verticalAlignment(), QTextCharFormat::AlignSuperScript);
     EXPECT_EQ(formatAt(*doc, "sub").verticalAlignment(), QTextCharFormat::AlignSubScript);
     EXPECT_EQ(formatAt(*doc, "back").verticalAlignment(), QTextCharFormat::AlignNormal);
-    EXPECT_EQ(formatAt(*doc, "up").verticalAlignment(), QTextCharFormat::AlignSuperScript);
-    EXPECT_EQ(formatAt(*doc, "dn").verticalAlignment(), QTextCharFormat::AlignSubScript);
+    // Raised and lowered text keeps its size and moves by its offset (3 pt of 12 pt).
+    EXPECT_EQ(formatAt(*doc, "updn").verticalAlignment(), QTextCharFormat::AlignNormal);
+    EXPECT_DOUBLE_EQ(formatAt(*doc, "updn").baselineOffset(), 25.0);
+    EXPECT_EQ(formatAt(*doc, "dn").verticalAlignment(), QTextCharFormat::AlignNormal);
+    EXPECT_DOUBLE_EQ(formatAt(*doc, "dn").baselineOffset(), -25.0);
     EXPECT_EQ(formatAt(*doc, "arial").fontFamilies().toStringList().value(0), "Arial");
     EXPECT_DOUBLE_EQ(formatAt(*doc, "arial").fontPointSize(), 16.0);
     EXPECT_EQ(formatAt(*doc, "red").foreground().color(), QColor(255, 0, 0));

@@ -1,0 +1,113 @@
+// Opening a document of Word or LibreOffice and saving it again: LibreOffice reads our output
+// with the same headers, footers, notes, text boxes, sections and bookmarks. Skipped where
+// LibreOffice is not installed.
+
+#include "platform/rtf/rtf.h"
+#include "support/temp_folder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const QString &name) {
+    QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool haveLibreOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+
+// Converts files with soffice (a profile of its own); returns false when it failed.
+bool convert(const ru4::test::TempFolder &tmp, const QStringList &inputs, const QString &filter) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStandardPaths::findExecutable(QStringLiteral("soffice")),
+            QStringList{QStringLiteral("-env:UserInstallation=file://") + tmp.file(QStringLiteral("profile")),
+                        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
+                        QStringLiteral("--outdir"), tmp.file(QStringLiteral("out"))} +
+                inputs);
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitCode() == 0;
+}
+
+QString read(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The text of every element `tag` of the flat ODF document, tags taken out.
+QString textOf(const QString &xml, const QString &tag) {
+    QStringList parts;
+    const QRegularExpression re(QLatin1Char('<') + tag + QStringLiteral("[ >](.*?)</") + tag + QLatin1Char('>'),
+                                QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = re.globalMatch(xml); it.hasNext();)
+        parts << it.next().captured(1).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return parts.join(u'|');
+}
+
+// What LibreOffice must find again in a document we saved.
+void expectKept(const QString &xml, const char *name) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_TRUE(textOf(xml, QStringLiteral("style:header")).contains(QStringLiteral("Hlavi\u010dka str\u00e1nky"))) << xml.toStdString();
+    EXPECT_TRUE(textOf(xml, QStringLiteral("style:footer")).contains(QStringLiteral("Pati\u010dka str\u00e1nky")));
+    EXPECT_TRUE(textOf(xml, QStringLiteral("text:note-body")).contains(QStringLiteral("Text pozn\u00e1mky pod \u010darou.")));
+    EXPECT_TRUE(textOf(xml, QStringLiteral("draw:text-box")).contains(QStringLiteral("Text v r\u00e1me\u010dku")));
+    EXPECT_TRUE(xml.contains(QRegularExpression(QStringLiteral("<text:bookmark(-start)? text:name=\"znacka\""))));
+    EXPECT_TRUE(xml.contains(QStringLiteral("fo:column-count=\"2\""))) << "the section with two columns";
+    const QString body = textOf(xml, QStringLiteral("office:text"));
+    EXPECT_TRUE(body.contains(QStringLiteral("Text ve dvou sloupc\u00edch."))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Odstavec s r\u00e1me\u010dkem.")));
+}
+
+TEST(RtfFidelityPeers, WordStyleDocumentSurvivesOurSave) {
+    if (!haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    ru4::test::TempFolder tmp;
+    QTextDocument doc;
+    ru4::rtf::load(&doc, fixture(QStringLiteral("word_fidelity.rtf")));
+    const QString ours = tmp.write(QStringLiteral("ours.rtf"), ru4::rtf::save(&doc));
+    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
+    const QString xml = read(tmp.file(QStringLiteral("out/ours.fodt")));
+    expectKept(xml, "word style");
+    EXPECT_TRUE(textOf(xml, QStringLiteral("office:text")).contains(QStringLiteral("\u65e5\u672c\u8a9e\u306e\u6587\u7ae0")));
+    EXPECT_TRUE(textOf(xml, QStringLiteral("style:header")).contains(QStringLiteral("Druh\u00e1 hlavi\u010dka"))) << "the second section's header";
+    // Raised text goes back as raised text: LibreOffice writes it as \up6 again.
+    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("rtf:Rich Text Format")));
+    QFile rtf(tmp.file(QStringLiteral("out/ours.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    const QByteArray theirs = rtf.readAll();
+    EXPECT_TRUE(theirs.contains("\\up6")) << theirs.constData();
+    EXPECT_TRUE(theirs.contains("\\dn4")) << theirs.constData();
+}
+
+TEST(RtfFidelityPeers, LibreOfficeDocumentSurvivesOurSave) {
+    if (!haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    ru4::test::TempFolder tmp;
+    // LibreOffice writes the RTF from a small ODF document.
+    const QString source = tmp.write(QStringLiteral("lo.fodt"), fixture(QStringLiteral("libreoffice_fidelity.fodt")));
+    ASSERT_TRUE(convert(tmp, {source}, QStringLiteral("rtf:Rich Text Format")));
+    QFile theirs(tmp.file(QStringLiteral("out/lo.rtf")));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    ru4::rtf::load(&doc, theirs.readAll());
+    EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("Text pozn\u00e1mky pod \u010darou."))) << doc.toPlainText().toStdString();
+    EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("Text v r\u00e1me\u010dku"))) << doc.toPlainText().toStdString();
+    const QByteArray saved = ru4::rtf::save(&doc);
+    EXPECT_TRUE(saved.contains("\\up6")) << saved.constData();
+    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
+    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
+    expectKept(read(tmp.file(QStringLiteral("out/ours.fodt"))), "libreoffice");
+}
+
+}  // namespace
