@@ -1,8 +1,8 @@
 #include "editing/insert_picture.h"
 
 #include "platform/error/error.h"
-#include "platform/files/regular_file.h"
 #include "platform/picture/metafile.h"
+#include "platform/picture/picture_file.h"
 #include "platform/rtf/rtf_clipboard.h"
 #include "platform/textformat/text_properties.h"
 
@@ -21,7 +21,6 @@ namespace ru4 {
 
 namespace {
 constexpr double kMaxShownWidth = 6.5 * 96;  // units: the text width of a Letter or A4 page
-constexpr qint64 kMaxPictureFile = 256LL * 1024 * 1024;
 }  // namespace
 
 namespace {
@@ -66,13 +65,7 @@ LoadedPicture loadPictureFile(const QString &path) {
     else
         throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(QFileInfo(path).suffix()));
 
-    QFile file;
-    QString problem;
-    if (!files::openRegularFile(file, path, &problem))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, problem));
-    if (file.size() > kMaxPictureFile)
-        throw Error(QStringLiteral("The picture \"%1\" is too large.").arg(path));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = picture::readPictureFile(path);
     if (format == "metafile")
         return loadMetafile(path, bytes);
     QBuffer buffer;

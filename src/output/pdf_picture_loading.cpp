@@ -1,8 +1,8 @@
 #include "output/pdf_picture_loading.h"
 
 #include "platform/error/error.h"
-#include "platform/files/regular_file.h"
 #include "platform/picture/metafile.h"
+#include "platform/picture/picture_file.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,21 +12,12 @@
 namespace ru4 {
 
 namespace {
-constexpr qint64 kMaxPictureFile = 256LL * 1024 * 1024;
 
 QImage metafileImage(const QByteArray &bytes) { return picture::metafileToImage(bytes); }
 }  // namespace
 
 PdfPicture loadPdfPicture(const QString &path) {
-    QFile file;
-    QString problem;
-    if (!files::openRegularFile(file, path, &problem))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, problem));
-    if (file.size() > kMaxPictureFile)
-        throw Error(QStringLiteral("The picture \"%1\" is too large.").arg(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    const QByteArray bytes = picture::readPictureFile(path);
 
     PdfPicture loaded;
     const QString suffix = QFileInfo(path).suffix().toLower();

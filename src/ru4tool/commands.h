@@ -30,6 +30,9 @@ struct RegisterCommand {
 // Messages of the tool: errors on stderr with the tool's name, results on stdout.
 void printError(const QString &text);
 void printLine(const QString &text);
+// An error of reading or writing the document `in`: the program's bare "Error" (a packed
+// document that does not unpack) is said in words.
+void printDocumentError(const QString &message, const QString &in);
 
 // Parses a command's arguments with the options already added to parser, plus -h/--help.
 // Returns -1 to go on, or the exit code when the command is done (help shown: 0, a usage

@@ -30,9 +30,7 @@ int convert(const QStringList &args) {
     try {
         ru4::convertDocumentFile(in, out);
     } catch (const ru4::Error &e) {
-        printError(e.message() == QLatin1String("Error")
-                       ? QStringLiteral("%1 is not a valid compressed document").arg(in)
-                       : e.message());
+        printDocumentError(e.message(), in);
         return 1;
     }
     return 0;

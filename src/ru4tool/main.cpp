@@ -34,6 +34,11 @@ void printLine(const QString &text) {
     QTextStream(stdout) << text << Qt::endl;
 }
 
+void printDocumentError(const QString &message, const QString &in) {
+    printError(message == QLatin1String("Error") ? QStringLiteral("%1 is not a valid compressed document").arg(in)
+                                                 : message);
+}
+
 int parseCommandLine(QCommandLineParser &parser, const QString &name, const QString &description,
                      const QStringList &args, int minPositional, int maxPositional) {
     parser.setApplicationDescription(description);

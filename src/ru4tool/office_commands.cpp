@@ -54,7 +54,7 @@ int html(const QStringList &args) {
         ru4::readDocumentByKind(document, parser.positionalArguments().at(0));
         ru4::writeFileSafely(parser.positionalArguments().at(1), ru4::office::documentToHtml(document));
     } catch (const ru4::Error &e) {
-        printError(e.message());
+        printDocumentError(e.message(), parser.positionalArguments().at(0));
         return 1;
     }
     return 0;
@@ -97,7 +97,7 @@ int bitmap(const QStringList &args) {
         ru4::office::writePicture(picture, out,
                                   ru4::office::pictureFormatFor(out, ru4::office::PictureFormat::Bmp));
     } catch (const ru4::Error &e) {
-        printError(e.message());
+        printDocumentError(e.message(), parser.positionalArguments().at(0));
         return 1;
     }
     return 0;

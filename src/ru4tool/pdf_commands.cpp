@@ -55,8 +55,7 @@ int pdf(const QStringList &args) {
         ru4::writePagesPdf(pointers, out);
         printLine(QStringLiteral("%1 pages written to %2").arg(pages.size()).arg(out));
     } catch (const ru4::Error &e) {
-        printError(e.message() == QLatin1String("Error") ? QStringLiteral("%1 is not a valid compressed document").arg(in)
-                                                          : e.message());
+        printDocumentError(e.message(), in);
         return 1;
     }
     return 0;

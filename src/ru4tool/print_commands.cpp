@@ -64,8 +64,7 @@ int print(const QStringList &args) {
             throw ru4::Error(QStringLiteral("Cannot create file \"%1\".").arg(out));
     } catch (const ru4::Error &e) {
         QFile::remove(partial);
-        printError(e.message() == QLatin1String("Error") ? QStringLiteral("%1 is not a valid compressed document").arg(in)
-                                                          : e.message());
+        printDocumentError(e.message(), in);
         return 1;
     }
     return 0;
@@ -103,8 +102,7 @@ int pages(const QStringList &args) {
                 .save(dir.filePath(QStringLiteral("%1.%2").arg(i + 1).arg(extension)));
         printLine(QStringLiteral("%1 pages written to %2").arg(count).arg(dir.path()));
     } catch (const ru4::Error &e) {
-        printError(e.message() == QLatin1String("Error") ? QStringLiteral("%1 is not a valid compressed document").arg(in)
-                                                          : e.message());
+        printDocumentError(e.message(), in);
         return 1;
     }
     return 0;

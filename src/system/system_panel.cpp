@@ -7,7 +7,6 @@
 #include "online/online_settings.h"
 #include "platform/associations/associations.h"
 #include "platform/error/error.h"
-#include "platform/files/regular_file.h"
 #include "platform/inifile/inifile.h"
 #include "platform/net/online_watcher.h"
 #include "platform/net/signed_download.h"
@@ -25,7 +24,6 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -44,7 +42,6 @@ const QString kIconKey = QStringLiteral("icon");
 const QString kDefaultIcon = QStringLiteral("1.ico");
 constexpr char kConvertersPath[] = "/programy/FileFormatConverters/FileFormatConverters.exe";
 constexpr int kPreviewSize = 57;
-constexpr qint64 kMaxIconBytes = 16 * 1024 * 1024;
 
 // A number in the general format: up to 15 significant digits, no trailing zeros, the
 // locale's decimal separator and no digit grouping.
@@ -219,27 +216,10 @@ QString TForm3::iconFile(const QString &name) const { return ws_.paths().iconDir
 bool TForm3::loadIcon(const QString &name, QString *problem) {
     Image1->clear();
     const QString path = iconFile(name);
-    QFile file;
-    if (!files::openRegularFile(file, path, problem))
-        return false;
-    if (file.size() > kMaxIconBytes) {
-        *problem = QStringLiteral("The file is too large for an icon.");
-        return false;
-    }
-    QImageReader reader(&file);
     // The largest picture the icon file holds, shrunk to the preview when larger.
-    QImage best;
-    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        const QImage image = reader.read();
-        if (!image.isNull() && image.width() * image.height() > best.width() * best.height())
-            best = image;
-    }
-    if (best.isNull()) {
-        *problem = reader.errorString();
+    QImage best = Associations::readIcon(path, problem);
+    if (best.isNull())
         return false;
-    }
     if (best.width() > kPreviewSize || best.height() > kPreviewSize)
         best = best.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     Image1->setPixmap(QPixmap::fromImage(best));

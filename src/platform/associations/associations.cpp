@@ -269,12 +269,15 @@ void Associations::writeMimePackage() {
     mimeChanged_ = mimeChanged_ || changed || !QFile::exists(folders_.dataHome + QStringLiteral("/mime/globs2"));
 }
 
-void Associations::writeIcon() {
-    // The largest picture in the icon file, at the size the icon theme keeps it. The setting
-    // may name a pipe or a device: only a regular file is read, and an icon is small.
+QImage Associations::readIcon(const QString &path, QString *problem) {
     QFile file;
-    if (!files::openRegularFile(file, program_.iconFile) || file.size() > kMaxIconFileBytes)
-        return;  // the kinds keep the desktop's generic icon
+    if (!files::openRegularFile(file, path, problem))
+        return {};
+    if (file.size() > kMaxIconFileBytes) {
+        if (problem)
+            *problem = QStringLiteral("The file is too large for an icon.");
+        return {};
+    }
     QImageReader reader(&file);
     QImage best;
     for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
@@ -284,6 +287,15 @@ void Associations::writeIcon() {
         if (!image.isNull() && image.width() * image.height() > best.width() * best.height())
             best = image;
     }
+    if (best.isNull() && problem)
+        *problem = reader.errorString();
+    return best;
+}
+
+void Associations::writeIcon() {
+    // The largest picture in the icon file, at the size the icon theme keeps it. The setting
+    // may name a pipe or a device: only a regular file is read, and an icon is small.
+    QImage best = readIcon(program_.iconFile);
     if (best.isNull())
         return;  // no readable icon: the kinds keep the desktop's generic one
     if (best.size() != QSize(kIconSize, kIconSize))

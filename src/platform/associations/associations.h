@@ -5,6 +5,7 @@
 // kinds it registers it is offered as an opener, and the user's default stays as it was.
 // Writes that fail are skipped without a message.
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -42,6 +43,9 @@ public:
     static QStringList mimeTypesOf(const QString &extension);
     // The program's own kinds, of which it is the default opener.
     static bool isOwnKind(const QString &extension);
+    // The largest picture of an icon file (a regular file of at most 16 MB); a null image with
+    // the reason in problem when there is none.
+    static QImage readIcon(const QString &path, QString *problem = nullptr);
 
     static constexpr const char *kDesktopFileName = "ru4.desktop";
     static constexpr const char *kIconName = "ru4-document";
