@@ -171,19 +171,25 @@ void RichEdit::loadFromStream(const QByteArray &data) {
 }
 
 void RichEdit::markLoaded() {
+    caretToStartAfterLoad();
+    announceLoaded();
+}
+
+void RichEdit::caretToStartAfterLoad() {
+    // The load pushed the caret along to the end of the text; taking it back to the start
+    // asks where it was, which without the hold would lay out the whole text at once.
+    const bool loading = loading_;
+    loading_ = true;
+    std::optional<LayoutHold> hold;
+    if (!document()->pageSize().isNull())
+        hold.emplace(document());
+    setTextCursor(QTextCursor(document()));
+    loading_ = loading;
+}
+
+void RichEdit::announceLoaded() {
     document()->clearUndoRedoStacks();
     document()->setModified(false);
-    {
-        // The load pushed the caret along to the end of the text; taking it back to the start
-        // asks where it was, which without the hold would lay out the whole text at once.
-        const bool loading = loading_;
-        loading_ = true;
-        std::optional<LayoutHold> hold;
-        if (!document()->pageSize().isNull())
-            hold.emplace(document());
-        setTextCursor(QTextCursor(document()));
-        loading_ = loading;
-    }
     emitSelectionChange();
     // The text changed while the history and the modified flag still said otherwise; the
     // listeners see the loaded state once more.
@@ -247,10 +253,10 @@ void RichEdit::PlainLoad::finish() {
     cursor_.endEditBlock();
     editor_.counts_->endLoad(std::move(tally_));
     editor_.document()->setUndoRedoEnabled(undo_);
-    editor_.markLoaded();  // under the hold: the caret goes back to the start without layout
+    editor_.caretToStartAfterLoad();  // still under the hold
     hold_.reset();
     editor_.loading_ = false;
-    editor_.emitSelectionChange();
+    editor_.announceLoaded();
 }
 
 QByteArray RichEdit::plainBytes(const QString &text) const { return codepage::toAnsi(text); }

@@ -157,6 +157,8 @@ private:
     QByteArray plainBytes(const QString &text) const;
     void setStreamFormatBack();
     void decorateVisibleLinks();
+    void caretToStartAfterLoad();
+    void announceLoaded();  // the second half of markLoaded
 
     StreamFormat streamFormat_ = StreamFormat::RichText;
     bool selectionMode_ = false;
