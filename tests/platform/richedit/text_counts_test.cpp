@@ -64,3 +64,32 @@ TEST(WordCount, FollowsRandomEditsExactly) {
         ASSERT_EQ(counts.characters(), joined.size()) << "step " << step;
     }
 }
+
+// A load that tallies its text as it goes in gives the same counts as a recount of the
+// document, whatever the breaks, blanks and pieces.
+TEST(WordCount, LoadTallyEqualsARecount) {
+    const QString cases[] = {
+        "",           "a",           " a ",          "a\nb",          "\n",          "a \n b",    "  \n\n  x  \n",
+        "a\r\nb\rc",  "one  two\r\n", "\r\n\r\n", QStringLiteral(u"a\u2029b c"), QStringLiteral(u"x\u2028 y"), "a\t b \t",
+    };
+    for (const QString &text : cases) {
+        for (const qsizetype pieceLength : {1, 2, 3, 1000}) {
+            RichEdit e;
+            {
+                RichEdit::PlainLoad load(e);
+                for (qsizetype at = 0; at < text.size(); at += pieceLength)
+                    load.add(QStringView(text).mid(at, pieceLength));
+            }
+            const QString whole = e.wholeText();
+            EXPECT_EQ(e.wordCount(), TextCounts::wordsOf(whole)) << text.toStdString() << " / " << pieceLength;
+            QString joined = whole;
+            joined.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            EXPECT_EQ(e.characterCount(), joined.size()) << text.toStdString() << " / " << pieceLength;
+            // The figures go on following edits after the load.
+            QTextCursor c(e.document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(QStringLiteral(" z\nq "));
+            EXPECT_EQ(e.wordCount(), TextCounts::wordsOf(e.wholeText())) << text.toStdString();
+        }
+    }
+}
