@@ -93,3 +93,26 @@ TEST(WordCount, LoadTallyEqualsARecount) {
         }
     }
 }
+
+// A change of many paragraphs (a paste, a rich load) is read a window at a time; the figures
+// still equal a recount, tables included.
+TEST(WordCount, LargeChangesAreCountedExactly) {
+    QTextDocument doc;
+    auto &counts = *new TextCounts(&doc);  // owned by the document
+    QString text;
+    for (int n = 0; text.size() < 100000; ++n)
+        text += QStringLiteral("w%1 %2 \n").arg(n).arg(n % 3 ? QStringLiteral(" x") : QString());
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    c.insertText(text);
+    c.insertTable(2, 2);
+    c.insertText(QStringLiteral("in a cell"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    c.endEditBlock();
+    EXPECT_EQ(counts.words(), TextCounts::wordsOf(toWholeText(doc.toRawText())));
+    doc.undo();
+    EXPECT_EQ(counts.words(), 0);
+    doc.redo();
+    EXPECT_EQ(counts.words(), TextCounts::wordsOf(toWholeText(doc.toRawText())));
+}
