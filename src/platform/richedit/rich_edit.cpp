@@ -146,7 +146,7 @@ void RichEdit::loadFromStream(const QByteArray &data) {
         PlainLoad load(*this);
         // Decoded a piece at a time: the document holds the text, nothing else holds all of it.
         for (qsizetype at = 0; at < data.size(); at += kPlainLoadPiece)
-            load.add(codepage::fromAnsi(data.constData() + at, qMin(kPlainLoadPiece, data.size() - at)));
+            load.addAnsi(data.constData() + at, qMin(kPlainLoadPiece, data.size() - at));
         load.finish();
     } else {
         loading_ = true;
@@ -234,13 +234,24 @@ void RichEdit::PlainLoad::flush() {
         return;
     tally_.add(buffer_);
     cursor_.insertText(buffer_);
-    buffer_.clear();
+    buffer_.truncate(0);  // keeps its room for the next piece
 }
 
 void RichEdit::PlainLoad::add(QStringView piece) {
     const qsizetype at = buffer_.size();
     buffer_.resize(at + piece.size());
     buffer_.truncate(at + writeBreaksAsLf(piece.data(), piece.size(), buffer_.data() + at, afterCr_));
+    if (buffer_.size() >= kPlainLoadPiece)
+        flush();
+}
+
+void RichEdit::PlainLoad::addAnsi(const char *data, qsizetype size) {
+    // Decoded straight into the buffer, and its breaks made LF there.
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + size);
+    QChar *text = buffer_.data() + at;
+    codepage::fromAnsi(data, size, text);
+    buffer_.truncate(at + writeBreaksAsLf(text, size, text, afterCr_));
     if (buffer_.size() >= kPlainLoadPiece)
         flush();
 }

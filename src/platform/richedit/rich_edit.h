@@ -69,6 +69,7 @@ public:
         PlainLoad(const PlainLoad &) = delete;
         PlainLoad &operator=(const PlainLoad &) = delete;
         void add(QStringView piece);
+        void addAnsi(const char *data, qsizetype size);  // bytes in the ANSI code page
         void finish();
 
     private:
