@@ -537,7 +537,7 @@ void RichEdit::decorateVisibleLinks() {
     // partial paint to the next, so that a change of it (scrolling, typing) repaints once.
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
-    QList<ExtraSelection> links = LinkHighlighter::linksIn(document(), visible);
+    const QList<ExtraSelection> links = LinkHighlighter::linksIn(document(), visible);
     if (!LinkHighlighter::sameLinks(links, extraSelections()))
         setExtraSelections(links);
 }

@@ -11,11 +11,11 @@
 #include "platform/richedit/text_counts.h"
 
 #include <QTextCursor>
-#include <optional>
 #include <QTextEdit>
 
-namespace ru4 {
+#include <optional>
 
+namespace ru4 {
 
 enum class StreamFormat { RichText, PlainText };
 
@@ -41,11 +41,6 @@ public:
     // the start, and a change event so that listeners see that state.
     void markLoaded();
 
-    // A plain load of the whole document from text that arrives in pieces (decoded as it is
-    // read), so that the whole text never stands as one string beside the document. Line breaks
-    // may be LF, CR LF or CR, also split between two pieces. The document is cleared when the
-    // load begins; finish() (or the destructor) ends it as markLoaded() does. Selection events
-    // wait until then: the caret that the inserted text pushes along is no caret the user moved.
     // Keeps a document's layout out of a load: with a null page size the layout does nothing,
     // and answers questions about positions (where the caret was, what to repaint) without
     // laying anything out. Giving the page back lays the new text out as a new document: the
@@ -62,6 +57,11 @@ public:
         QSizeF page_;
     };
 
+    // A plain load of the whole document from text that arrives in pieces (decoded as it is
+    // read), so that the whole text never stands as one string beside the document. Line breaks
+    // may be LF, CR LF or CR, also split between two pieces. The document is cleared when the
+    // load begins; finish() (or the destructor) ends it as markLoaded() does. Selection events
+    // wait until then: the caret that the inserted text pushes along is no caret the user moved.
     class PlainLoad {
     public:
         explicit PlainLoad(RichEdit &editor);

@@ -63,8 +63,8 @@ private:
     void refresh(int from, int to);  // the paragraphs that meet positions from..to
 
     QTextDocument *document_;
-    Totals *totals_;
-    bool loading_ = false;  // shared with the block data, which may outlive this object
+    Totals *totals_;  // shared with the block data, which may outlive this object
+    bool loading_ = false;
 };
 
 }  // namespace ru4
