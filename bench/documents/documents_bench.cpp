@@ -3,19 +3,25 @@
 // of the process during the case (peak_MB) and above what the process held when it began
 // (extra_MB). The ".ru4" save is compared with its two parts done by separate tools in the
 // same run: the RTF writer alone plus "gzip -9" of the same bytes (ratio in BM_Ru4SaveRatio).
+// The opens of the 50 MB plain text and of the 10 MB RTF document are also compared with Qt's
+// bare widget, each in a process of its own (open_probe), so that each peak memory is its own.
 
 #include "documents/compressed_document.h"
 #include "documents/text_loading.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/codepage/codepage.h"
 #include "platform/rtf/rtf.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -118,6 +124,104 @@ std::unique_ptr<ru4::RichEdit> loaded(const QString &path, bool compressed, ru4:
     else
         ru4::loadTextFile(*editor, path, format);
     return editor;
+}
+
+// --- one open per process (open_probe) ---------------------------------------------------
+
+struct ProbeFigures {
+    double ms = 0;
+    double peakMb = 0;
+    qint64 chars = 0;
+    qint64 words = 0;
+};
+
+// Runs open_probe (beside this program) for one way of opening path.
+ProbeFigures probe(const char *mode, const QString &path) {
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/open_probe"), {QString::fromLatin1(mode), path});
+    p.waitForFinished(-1);
+    ProbeFigures f;
+    for (const QByteArray &field : p.readAllStandardOutput().trimmed().split(' ')) {
+        const QList<QByteArray> kv = field.split('=');
+        if (kv.size() != 2)
+            continue;
+        if (kv[0] == "ms")
+            f.ms = kv[1].toDouble();
+        else if (kv[0] == "peak_kb")
+            f.peakMb = kv[1].toDouble() / 1024;
+        else if (kv[0] == "chars")
+            f.chars = kv[1].toLongLong();
+        else if (kv[0] == "words")
+            f.words = kv[1].toLongLong();
+    }
+    return f;
+}
+
+// The 50 MB plain text opened by the editor (as a dropped file) and by the main window (as a
+// handed-over path, status bar counts included) against Qt's bare QTextEdit::setPlainText of
+// the same text, each in a process of its own, shown and painted once. Ratios of time and of
+// the process's peak memory.
+void BM_OpenPlainAgainstBareWidget(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    ProbeFigures bare, plain, window;
+    for (auto _ : state) {
+        const ProbeFigures b = probe("bare", f.plainPath), p = probe("plain", f.plainPath),
+                           w = probe("app", f.plainPath);
+        if (b.ms <= 0 || p.ms <= 0 || w.ms <= 0 || p.chars != b.chars || w.words != p.words) {
+            state.SkipWithError("open_probe failed or the figures disagree");
+            return;
+        }
+        bare.ms += b.ms, plain.ms += p.ms, window.ms += w.ms;
+        bare.peakMb = std::max(bare.peakMb, b.peakMb);
+        plain.peakMb = std::max(plain.peakMb, p.peakMb);
+        window.peakMb = std::max(window.peakMb, w.peakMb);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare.ms / n;
+    state.counters["editor_ms"] = plain.ms / n;
+    state.counters["window_ms"] = window.ms / n;
+    state.counters["editor_x"] = plain.ms / bare.ms;
+    state.counters["window_x"] = window.ms / bare.ms;
+    state.counters["bare_peak_MB"] = bare.peakMb;
+    state.counters["editor_peak_MB"] = plain.peakMb;
+    state.counters["window_peak_MB"] = window.peakMb;
+    state.counters["editor_mem_x"] = plain.peakMb / bare.peakMb;
+    state.counters["window_mem_x"] = window.peakMb / bare.peakMb;
+}
+
+// The 10 MB RTF document opened by the editor against its two parts measured in the same run:
+// the RTF reader alone into a document without a view, plus Qt's bare widget showing the
+// document's text with setPlainText. ratio = editor_ms / (reader_ms + layout_ms).
+void BM_OpenRtfAgainstReaderAndLayout(benchmark::State &state) {
+    const Fixtures &f = fixtures();
+    const QString textPath = file("rtf_text.txt");
+    {
+        QTextDocument doc;
+        ru4::rtf::load(&doc, f.rtf);
+        QFile out(textPath);
+        out.open(QIODevice::WriteOnly);
+        out.write(ru4::codepage::toAnsi(doc.toPlainText()));
+    }
+    double reader = 0, layout = 0, editor = 0, readerPeak = 0, layoutPeak = 0, editorPeak = 0;
+    for (auto _ : state) {
+        const ProbeFigures r = probe("reader", f.rtfPath), l = probe("bare", textPath), e = probe("rich", f.rtfPath);
+        if (r.ms <= 0 || l.ms <= 0 || e.ms <= 0) {
+            state.SkipWithError("open_probe failed");
+            return;
+        }
+        reader += r.ms, layout += l.ms, editor += e.ms;
+        readerPeak = std::max(readerPeak, r.peakMb);
+        layoutPeak = std::max(layoutPeak, l.peakMb);
+        editorPeak = std::max(editorPeak, e.peakMb);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["reader_ms"] = reader / n;
+    state.counters["layout_ms"] = layout / n;
+    state.counters["editor_ms"] = editor / n;
+    state.counters["ratio"] = editor / (reader + layout);
+    state.counters["reader_peak_MB"] = readerPeak;
+    state.counters["layout_peak_MB"] = layoutPeak;
+    state.counters["editor_peak_MB"] = editorPeak;
 }
 
 // --- cases --------------------------------------------------------------------------------
@@ -224,6 +328,8 @@ BENCHMARK(BM_OpenRu4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveRu4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Ru4SaveRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenPlainAgainstBareWidget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_OpenRtfAgainstReaderAndLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_OpenPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -122,23 +122,22 @@ QByteArray byteOrderMark(TextEncoding encoding) {
     return {};
 }
 
+std::optional<ByteOrderMark> byteOrderMarkOf(const QByteArray &data) {
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return ByteOrderMark{QStringConverter::Utf8, 3};
+    if (data.startsWith("\xFF\xFE"))
+        return ByteOrderMark{QStringConverter::Utf16LE, 2};
+    if (data.startsWith("\xFE\xFF"))
+        return ByteOrderMark{QStringConverter::Utf16BE, 2};
+    return std::nullopt;
+}
+
 std::optional<QString> decodeByByteOrderMark(const QByteArray &data) {
-    QStringConverter::Encoding encoding;
-    qsizetype skip = 0;
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        encoding = QStringConverter::Utf8;
-        skip = 3;
-    } else if (data.startsWith("\xFF\xFE")) {
-        encoding = QStringConverter::Utf16LE;
-        skip = 2;
-    } else if (data.startsWith("\xFE\xFF")) {
-        encoding = QStringConverter::Utf16BE;
-        skip = 2;
-    } else {
+    const std::optional<ByteOrderMark> mark = byteOrderMarkOf(data);
+    if (!mark)
         return std::nullopt;
-    }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(data).sliced(skip));
+    QStringDecoder decoder(mark->encoding, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(data).sliced(mark->length));
 }
 
 std::optional<TextEncoding> encodingByName(const QString &name) {

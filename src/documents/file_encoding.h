@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,14 @@ QByteArray byteOrderMark(TextEncoding encoding);
 // The text of a plain-text file that starts with a UTF-8 or UTF-16 (either byte order)
 // byte-order mark, decoded by it without the mark; std::nullopt when there is no mark.
 std::optional<QString> decodeByByteOrderMark(const QByteArray &data);
+
+// The Unicode encoding that a byte-order mark at the start of data names, and the mark's
+// length; std::nullopt when data starts with none of them.
+struct ByteOrderMark {
+    QStringConverter::Encoding encoding;
+    qsizetype length;
+};
+std::optional<ByteOrderMark> byteOrderMarkOf(const QByteArray &data);
 
 // "ansi", "utf8"/"utf-8", "utf16"/"utf-16" (letter case ignored).
 std::optional<TextEncoding> encodingByName(const QString &name);

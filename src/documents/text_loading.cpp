@@ -5,20 +5,21 @@
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtf.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStringDecoder>
 
 namespace ru4 {
 
 namespace {
 
-// The editor's own plain load, for text already decoded.
-void setPlainText(RichEdit &editor, QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QTextDocument *doc = editor.document();
-    doc->setPlainText(text);
-    editor.markLoaded();
+// The plain load of text marked as UTF-8 or UTF-16, decoded a piece at a time into the editor.
+void loadUnicodeText(RichEdit &editor, const QByteArray &data, const ByteOrderMark &mark) {
+    QStringDecoder decoder(mark.encoding, QStringConverter::Flag::ConvertInitialBom);
+    RichEdit::PlainLoad load(editor);
+    const QByteArrayView bytes = QByteArrayView(data).sliced(mark.length);
+    for (qsizetype at = 0; at < bytes.size(); at += RichEdit::kPlainLoadPiece)
+        load.add(QString(decoder.decode(bytes.sliced(at, qMin(RichEdit::kPlainLoadPiece, bytes.size() - at)))));
+    load.add(QString(decoder.decode(QByteArrayView())));  // what an incomplete sequence at the end leaves
+    load.finish();
     editor.setStreamFormat(StreamFormat::RichText);
 }
 
@@ -52,11 +53,12 @@ void loadTextBytes(RichEdit &editor, const QByteArray &data, StreamFormat format
             return;
         }
     }
-    if (std::optional<QString> text = decodeByByteOrderMark(data)) {
-        setPlainText(editor, std::move(*text));
+    if (const std::optional<ByteOrderMark> mark = byteOrderMarkOf(data)) {
+        loadUnicodeText(editor, data, *mark);
         return;
     }
-    editor.setStreamFormat(format);
+    // Not RTF: a rich load takes the bytes as plain text in the ANSI code page, as a plain load.
+    editor.setStreamFormat(StreamFormat::PlainText);
     editor.loadFromStream(data);
     editor.setStreamFormat(StreamFormat::RichText);
 }

@@ -92,6 +92,68 @@ TextMatch findInText(QStringView text, QStringView pattern, qsizetype from, cons
     return {};
 }
 
+QString rawTextOf(const QTextDocument &document, qsizetype from, qsizetype to) {
+    QString out;
+    from = qMax<qsizetype>(0, from);
+    to = qMin<qsizetype>(to, document.characterCount() - 1);  // the last break is no text
+    if (to <= from)
+        return out;
+    out.reserve(to - from);
+    // The paragraphs tile the document: each one's text, then its break (U+2029, or a frame's
+    // mark where a table begins or ends).
+    for (QTextBlock b = document.findBlock(int(from)); b.isValid() && b.position() < to; b = b.next()) {
+        const qsizetype start = b.position();
+        const QString text = b.text();
+        const qsizetype a = qMax(from, start) - start;
+        const qsizetype e = qMin(to, start + text.size()) - start;
+        if (e > a)
+            out += QStringView(text).sliced(a, e - a);
+        const qsizetype mark = start + b.length() - 1;
+        if (mark >= from && mark < to)
+            out += document.characterAt(int(mark));
+    }
+    return out;
+}
+
+TextMatch findInDocument(const QTextDocument &document, QStringView pattern, qsizetype from,
+                         const FindOptions &options, qsizetype window) {
+    const qsizetype size = document.characterCount() - 1;
+    const qsizetype len = pattern.size();
+    if (len == 0 || len > size)
+        return {};
+    window = qMax(window, 4 * len);
+    // Each window is read with one character more on each side, so that the whole-word test
+    // sees what stands beside a match; a match that touches the edge of what was read is taken
+    // only where the edge is the text's own.
+    if (options.down) {
+        for (qsizetype start = qMax<qsizetype>(0, from); start <= size - len; start += window) {
+            const qsizetype lo = qMax<qsizetype>(0, start - 1);
+            const qsizetype hi = qMin(size, start + window + len);
+            const TextMatch m = findInText(rawTextOf(document, lo, hi), pattern, start - lo, options);
+            if (!m.found()) {
+                if (hi == size)
+                    return {};
+                continue;
+            }
+            if (lo + m.start < start + window || hi == size)
+                return {lo + m.start, len};
+        }
+        return {};
+    }
+    qsizetype end = qMin(from, size);  // matches end at or before this
+    while (end >= len) {
+        const qsizetype lo = qMax<qsizetype>(0, end - window - 1);
+        const qsizetype hi = qMin(size, end + 1);
+        const TextMatch m = findInText(rawTextOf(document, lo, hi), pattern, end - lo, options);
+        if (m.found() && (m.start > 0 || lo == 0))
+            return {lo + m.start, len};
+        if (lo == 0)
+            return {};
+        end = lo + len;  // a match that starts at lo or before, read again with what precedes it
+    }
+    return {};
+}
+
 std::vector<TextMatch> replaceAllMatches(QStringView text, QStringView pattern, QStringView replacement,
                                          qsizetype from, const FindOptions &options) {
     std::vector<TextMatch> out;
@@ -324,8 +386,7 @@ bool EditorSearch::search(FindDialog &dialog, bool moveDialog) {
     const FindOptions options = dialog.options();
     const QTextCursor current = editor_.textCursor();
     const qsizetype from = options.down ? current.selectionEnd() : current.selectionStart();
-    const QString raw = editor_.document()->toRawText();
-    const TextMatch m = findInText(raw, searchPattern(text), from, options);
+    const TextMatch m = findInDocument(*editor_.document(), searchPattern(text), from, options);
     if (!m.found()) {
         if (notFound_)
             notFound_(editor_, text);

@@ -21,6 +21,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+class QTextDocument;
+
 namespace ru4 {
 
 class RichEdit;
@@ -50,6 +52,15 @@ bool isWordChar(QChar c);
 // from; upward it ends at or before from. With the whole-word option the characters on both
 // sides of a match must not be word characters.
 TextMatch findInText(QStringView text, QStringView pattern, qsizetype from, const FindOptions &options);
+
+// findInText over a document's raw text, read a window of about `window` characters at a time
+// from `from` onward (downward) or backward (upward), so that a match near the caret costs no
+// copy of the whole text.
+TextMatch findInDocument(const QTextDocument &document, QStringView pattern, qsizetype from,
+                         const FindOptions &options, qsizetype window = qsizetype(1) << 20);
+
+// The document's raw text (positions as in the document) from `from` up to `to`.
+QString rawTextOf(const QTextDocument &document, qsizetype from, qsizetype to);
 
 // Every match that replacing each and searching on from its end (downward) or its start
 // (upward) would meet, in the order they are met.

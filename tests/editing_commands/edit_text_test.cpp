@@ -3,6 +3,8 @@
 #include "editing/edit_transforms.h"
 #include "editing/find_replace.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -109,6 +111,34 @@ TEST(SearchText, BreaksInTheSearchTextMatchParagraphBreaks) {
     const TextMatch m = findInText(raw, searchPattern(QStringLiteral("end\r\nst")), 0, {});
     EXPECT_EQ(m.start, 0);
     EXPECT_EQ(m.length, 6);
+}
+
+// The search that reads the document a window at a time finds exactly what the search over the
+// whole raw text finds, from every position, both ways, with every option, also where a match
+// or the characters beside it cross the edge of a window; tables included.
+TEST(SearchText, WindowedDocumentSearchEqualsTheWholeTextSearch) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("abc xabc ABC\nabc_ abc"));
+    c.insertTable(1, 2);
+    c.insertText(QStringLiteral("abc"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("ab\nc abcabc abc"));
+    const QString raw = doc.toRawText();
+    ASSERT_EQ(rawTextOf(doc, 0, raw.size()), raw);
+    const QStringList patterns = {QStringLiteral("abc"), QStringLiteral("c ab"), searchPattern(QStringLiteral("ab\r\nc"))};
+    for (const QString &pattern : patterns)
+        for (const bool down : {true, false})
+            for (const bool matchCase : {false, true})
+                for (const bool wholeWord : {false, true})
+                    for (const qsizetype window : {1, 5, 7, 1 << 20})
+                        for (qsizetype from = 0; from <= raw.size(); ++from) {
+                            const FindOptions o{down, matchCase, wholeWord};
+                            ASSERT_EQ(findInDocument(doc, pattern, from, o, window).start,
+                                      findInText(raw, pattern, from, o).start)
+                                << pattern.toStdString() << " from " << from << " window " << window << " down "
+                                << down << " case " << matchCase << " word " << wholeWord;
+                        }
 }
 
 TEST(SearchText, ReplaceAllMeetsEveryMatchOnce) {

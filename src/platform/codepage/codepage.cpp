@@ -47,12 +47,15 @@ const Tables &tables() {
 
 }  // namespace
 
-QString fromAnsi(const char *data, qsizetype size) {
+void fromAnsi(const char *data, qsizetype size, QChar *out) {
     const auto &t = tables().toUnicode;
-    QString out(size, Qt::Uninitialized);
-    QChar *dst = out.data();
     for (qsizetype i = 0; i < size; ++i)
-        dst[i] = QChar(t[static_cast<unsigned char>(data[i])]);
+        out[i] = QChar(t[static_cast<unsigned char>(data[i])]);
+}
+
+QString fromAnsi(const char *data, qsizetype size) {
+    QString out(size, Qt::Uninitialized);
+    fromAnsi(data, size, out.data());
     return out;
 }
 

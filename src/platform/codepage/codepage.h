@@ -16,6 +16,8 @@ QByteArray toAnsi(const QString &text);
 // so that toAnsi(fromAnsi(bytes)) == bytes for any bytes.
 QString fromAnsi(const QByteArray &bytes);
 QString fromAnsi(const char *data, qsizetype size);
+// The same into out, which has room for size characters.
+void fromAnsi(const char *data, qsizetype size, QChar *out);
 
 // True when every character of text has a Windows-1250 byte (toAnsi would lose nothing).
 bool representable(const QString &text);

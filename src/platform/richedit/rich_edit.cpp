@@ -31,13 +31,33 @@ namespace {
 constexpr char16_t kBeginFrame = 0xFDD0;
 constexpr char16_t kEndFrame = 0xFDD1;
 
-QString normalizeBreaks(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+// Writes text with CR LF and CR made LF to out (which may be text's own storage: it never runs
+// ahead of the reading). afterCr says that the character before text was a CR, whose LF, when
+// text starts with one, is dropped; it is updated for the next piece.
+qsizetype writeBreaksAsLf(const QChar *text, qsizetype size, QChar *out, bool &afterCr) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' && afterCr) {
+            afterCr = false;
+            continue;
+        }
+        afterCr = c == u'\r';
+        out[n++] = afterCr ? QChar(u'\n') : text[i];
+    }
+    return n;
 }
 
 }  // namespace
+
+QString normalizeBreaks(QString text) {
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    bool afterCr = false;
+    QChar *data = text.data();
+    text.truncate(writeBreaksAsLf(data, text.size(), data, afterCr));
+    return text;
+}
 
 QString toWholeText(QString raw) {
     QString out;
@@ -66,7 +86,6 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
     setTabStopDistance(text::pointsToUnits(36));
     document()->setUndoRedoEnabled(true);
     counts_ = new TextCounts(document());
-    links_ = new LinkHighlighter(document());
     // Word wrap never needs a horizontal scroll bar: a picture wider than the text area is
     // drawn to its width, and a run of text longer than a line breaks where it must.
     FittingImages::install(document());
@@ -80,6 +99,8 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
 RichEdit::~RichEdit() = default;
 
 void RichEdit::emitSelectionChange() {
+    if (loading_)
+        return;
     const QTextCursor c = textCursor();
     // One caret move may report both a position and a selection change; run the refresh once.
     const int pos = c.position();
@@ -121,16 +142,26 @@ void RichEdit::loadFromStream(const QByteArray &data) {
             limit = rtf::insert(c, data);
         c.endEditBlock();
         setTextCursor(c);
+    } else if (plain) {
+        PlainLoad load(*this);
+        // Decoded a piece at a time: the document holds the text, nothing else holds all of it.
+        for (qsizetype at = 0; at < data.size(); at += kPlainLoadPiece)
+            load.addAnsi(data.constData() + at, qMin(kPlainLoadPiece, data.size() - at));
+        load.finish();
     } else {
-        if (plain) {
-            document()->setPlainText(normalizeBreaks(codepage::fromAnsi(data)));
-        } else {
+        loading_ = true;
+        try {
+            LayoutHold hold(document());
             limit = rtf::load(document(), data);
-            // A document past the reader's limits is not shown in part: a part saved again
-            // would lose the rest without a word.
-            if (!limit.isEmpty())
-                document()->clear();
+        } catch (...) {
+            loading_ = false;
+            throw;
         }
+        loading_ = false;
+        // A document past the reader's limits is not shown in part: a part saved again
+        // would lose the rest without a word.
+        if (!limit.isEmpty())
+            document()->clear();
         markLoaded();
     }
     if (plain)
@@ -140,14 +171,103 @@ void RichEdit::loadFromStream(const QByteArray &data) {
 }
 
 void RichEdit::markLoaded() {
+    caretToStartAfterLoad();
+    announceLoaded();
+}
+
+void RichEdit::caretToStartAfterLoad() {
+    // The load pushed the caret along to the end of the text; taking it back to the start
+    // asks where it was, which without the hold would lay out the whole text at once.
+    const bool loading = loading_;
+    loading_ = true;
+    std::optional<LayoutHold> hold;
+    if (!document()->pageSize().isNull())
+        hold.emplace(document());
+    setTextCursor(QTextCursor(document()));
+    loading_ = loading;
+}
+
+void RichEdit::announceLoaded() {
     document()->clearUndoRedoStacks();
     document()->setModified(false);
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::Start);
-    setTextCursor(c);
+    emitSelectionChange();
     // The text changed while the history and the modified flag still said otherwise; the
     // listeners see the loaded state once more.
     emit change();
+}
+
+RichEdit::LayoutHold::LayoutHold(QTextDocument *document) : document_(document), page_(document->pageSize()) {
+    document_->setPageSize(QSizeF(0, 0));
+}
+
+RichEdit::LayoutHold::~LayoutHold() { document_->setPageSize(page_); }
+
+RichEdit::PlainLoad::PlainLoad(RichEdit &editor) : editor_(editor) {
+    QTextDocument *doc = editor.document();
+    editor_.loading_ = true;
+    // No history of the load itself: it would hold a second copy of the text.
+    undo_ = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    hold_.emplace(doc);
+    // One change for the whole text, the clearing included: the layout and the listeners hear
+    // of it once, at the end, as a new document (which the layout lays out lazily, a part at a
+    // time, instead of as one edit at once).
+    cursor_ = QTextCursor(doc);
+    cursor_.beginEditBlock();
+    doc->clear();
+    // The counts take their figures from the text as it goes in, not from the document after.
+    editor_.counts_->beginLoad();
+    buffer_.reserve(kPlainLoadPiece);
+}
+
+RichEdit::PlainLoad::~PlainLoad() {
+    if (!finished_) {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
+}
+
+void RichEdit::PlainLoad::flush() {
+    if (buffer_.isEmpty())
+        return;
+    tally_.add(buffer_);
+    cursor_.insertText(buffer_);
+    buffer_.truncate(0);  // keeps its room for the next piece
+}
+
+void RichEdit::PlainLoad::add(QStringView piece) {
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + piece.size());
+    buffer_.truncate(at + writeBreaksAsLf(piece.data(), piece.size(), buffer_.data() + at, afterCr_));
+    if (buffer_.size() >= kPlainLoadPiece)
+        flush();
+}
+
+void RichEdit::PlainLoad::addAnsi(const char *data, qsizetype size) {
+    // Decoded straight into the buffer, and its breaks made LF there.
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + size);
+    QChar *text = buffer_.data() + at;
+    codepage::fromAnsi(data, size, text);
+    buffer_.truncate(at + writeBreaksAsLf(text, size, text, afterCr_));
+    if (buffer_.size() >= kPlainLoadPiece)
+        flush();
+}
+
+void RichEdit::PlainLoad::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    flush();
+    cursor_.endEditBlock();
+    editor_.counts_->endLoad(std::move(tally_));
+    editor_.document()->setUndoRedoEnabled(undo_);
+    editor_.caretToStartAfterLoad();  // still under the hold
+    hold_.reset();
+    editor_.loading_ = false;
+    editor_.announceLoaded();
 }
 
 QByteArray RichEdit::plainBytes(const QString &text) const { return codepage::toAnsi(text); }
@@ -412,7 +532,18 @@ void RichEdit::keyPressEvent(QKeyEvent *event) {
     QTextEdit::keyPressEvent(event);
 }
 
+void RichEdit::decorateVisibleLinks() {
+    // The whole visible area, not the part being painted: the set stays the same from one
+    // partial paint to the next, so that a change of it (scrolling, typing) repaints once.
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
+    const QList<ExtraSelection> links = LinkHighlighter::linksIn(document(), visible);
+    if (!LinkHighlighter::sameLinks(links, extraSelections()))
+        setExtraSelections(links);
+}
+
 void RichEdit::paintEvent(QPaintEvent *event) {
+    decorateVisibleLinks();
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());

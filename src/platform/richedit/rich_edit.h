@@ -8,13 +8,14 @@
 // the editor wraps and paragraphs when it does not; an empty last line is not counted.
 
 #include "platform/richedit/paragraph_attributes.h"
+#include "platform/richedit/text_counts.h"
 
+#include <QTextCursor>
 #include <QTextEdit>
 
-namespace ru4 {
+#include <optional>
 
-class TextCounts;
-class LinkHighlighter;
+namespace ru4 {
 
 enum class StreamFormat { RichText, PlainText };
 
@@ -39,6 +40,51 @@ public:
     // After the whole text was replaced by a load: no undo history, not modified, the caret at
     // the start, and a change event so that listeners see that state.
     void markLoaded();
+
+    // Keeps a document's layout out of a load: with a null page size the layout does nothing,
+    // and answers questions about positions (where the caret was, what to repaint) without
+    // laying anything out. Giving the page back lays the new text out as a new document: the
+    // part on screen at once, the rest a part at a time while the program is idle.
+    class LayoutHold {
+    public:
+        explicit LayoutHold(QTextDocument *document);
+        ~LayoutHold();
+        LayoutHold(const LayoutHold &) = delete;
+        LayoutHold &operator=(const LayoutHold &) = delete;
+
+    private:
+        QTextDocument *document_;
+        QSizeF page_;
+    };
+
+    // A plain load of the whole document from text that arrives in pieces (decoded as it is
+    // read), so that the whole text never stands as one string beside the document. Line breaks
+    // may be LF, CR LF or CR, also split between two pieces. The document is cleared when the
+    // load begins; finish() (or the destructor) ends it as markLoaded() does. Selection events
+    // wait until then: the caret that the inserted text pushes along is no caret the user moved.
+    class PlainLoad {
+    public:
+        explicit PlainLoad(RichEdit &editor);
+        ~PlainLoad();
+        PlainLoad(const PlainLoad &) = delete;
+        PlainLoad &operator=(const PlainLoad &) = delete;
+        void add(QStringView piece);
+        void addAnsi(const char *data, qsizetype size);  // bytes in the ANSI code page
+        void finish();
+
+    private:
+        void flush();
+        RichEdit &editor_;
+        QTextCursor cursor_;
+        QString buffer_;
+        bool afterCr_ = false;
+        bool undo_ = false;
+        bool finished_ = false;
+        std::optional<LayoutHold> hold_;
+        TextCounts::Tally tally_;
+    };
+    // The pieces PlainLoad is fed with: about this many characters are inserted at a time.
+    static constexpr qsizetype kPlainLoadPiece = qsizetype(1) << 20;
 
     // --- line list --------------------------------------------------------------------
     int lineCount() const;
@@ -111,18 +157,22 @@ private:
     QTextCursor lineCursor(int index) const;  // selects the text of line index (no break)
     QByteArray plainBytes(const QString &text) const;
     void setStreamFormatBack();
+    void decorateVisibleLinks();
+    void caretToStartAfterLoad();
+    void announceLoaded();  // the second half of markLoaded
 
     StreamFormat streamFormat_ = StreamFormat::RichText;
     bool selectionMode_ = false;
     TextCounts *counts_ = nullptr;
-    LinkHighlighter *links_ = nullptr;
     int lastPosition_ = -1;
     int lastAnchor_ = -1;
     int lastRevision_ = -1;
+    bool loading_ = false;  // a whole-document load is under way: no selection events
     QString pressedLink_;
 };
 
 // Text conversions shared by the editor and its callers.
 QString toWholeText(QString raw);  // a document's raw text with CR LF paragraph breaks
+QString normalizeBreaks(QString text);  // CR LF and CR become LF, in one pass
 
 }  // namespace ru4

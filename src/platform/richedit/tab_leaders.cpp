@@ -1,5 +1,7 @@
 #include "platform/richedit/tab_leaders.h"
 
+#include "platform/richedit/visible_blocks.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -82,27 +84,7 @@ QList<LeaderRun> tabLeaderRuns(const QTextBlock &block) {
 
 void paintTabLeaders(QPainter &painter, const QTextDocument &document, const QRectF &visible) {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
-    // The first paragraph that reaches the visible area. The layout's own hit test walks the
-    // document from the top, slow near the end of a long one; this gallops and then halves, and
-    // never asks for paragraphs much beyond the visible ones, which may not be laid out yet.
-    const auto above = [&](int number) {
-        return layout->blockBoundingRect(document.findBlockByNumber(number)).bottom() < visible.top();
-    };
-    const int last = document.blockCount() - 1;
-    int low = 0, high = 1;
-    while (high <= last && above(high)) {
-        low = high + 1;
-        high *= 2;
-    }
-    high = std::min(high, last);
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (above(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    for (QTextBlock block = document.findBlockByNumber(low); block.isValid(); block = block.next()) {
+    for (QTextBlock block = firstBlockReaching(document, visible.top()); block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > visible.bottom())
             break;

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace ru4 {
@@ -9,8 +10,18 @@ namespace ru4 {
 // Run starts: a blank whose previous character (in the whole text with one blank per
 // paragraph break) is not a blank. Summed over the text they give the number of blank runs R.
 // With P and Q the trimmable prefix and suffix, the words are R - R(P) - R(Q) + 1.
+//
+// The totals belong to the TextCounts and to every paragraph's figures together: the document
+// deletes its paragraphs (and their figures) after its child objects, so the last of them to go
+// deletes the totals. One thread only, as the document.
 struct TextCounts::Totals {
     qint64 runStarts = 0;  // sum over paragraphs of their own share (see BlockFigures)
+    qint64 holders = 0;    // paragraph figures that point here
+    bool orphaned = false; // the TextCounts is gone
+    void release() {
+        if (orphaned && holders == 0)
+            delete this;
+    }
 };
 
 namespace {
@@ -24,48 +35,58 @@ inline QChar normalized(QChar c) {
 
 // A paragraph's share: run starts at its positions 1.., plus one for the paragraph break after
 // it when its last character is not a blank. The first character and the break's special cases
-// at the document's ends are settled when the totals are read.
+// at the document's ends are settled when the totals are read. Kept small: every paragraph of
+// the document has one.
 class BlockFigures : public QTextBlockUserData {
 public:
-    BlockFigures(std::shared_ptr<TextCounts::Totals> totals, qint64 share)
-        : totals_(std::move(totals)), share_(share) {
+    BlockFigures(TextCounts::Totals *totals, int share) : totals_(totals), share_(share) {
+        ++totals_->holders;
         totals_->runStarts += share_;
     }
-    ~BlockFigures() override { totals_->runStarts -= share_; }
-    void setShare(qint64 share) {
+    ~BlockFigures() override {
+        totals_->runStarts -= share_;
+        --totals_->holders;
+        totals_->release();
+    }
+    void setShare(int share) {
         totals_->runStarts += share - share_;
         share_ = share;
     }
-    bool belongsTo(const TextCounts::Totals *t) const { return totals_.get() == t; }
+    bool belongsTo(const TextCounts::Totals *t) const { return totals_ == t; }
 
 private:
-    std::shared_ptr<TextCounts::Totals> totals_;
-    qint64 share_;
+    TextCounts::Totals *totals_;
+    int share_;
 };
 
-qint64 shareOf(const QString &text) {
-    qint64 n = 0;
-    for (qsizetype i = 1; i < text.size(); ++i)
-        if (text[i] == u' ' && text[i - 1] != u' ')
+int shareOf(QStringView text) {
+    int n = 0;
+    const QChar *p = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 1; i < size; ++i)
+        if (p[i] == u' ' && p[i - 1] != u' ')
             ++n;
-    if (!text.isEmpty() && text.back() != u' ')
+    if (size > 0 && p[size - 1] != u' ')
         ++n;
     return n;
 }
 
-void refresh(QTextBlock block, const std::shared_ptr<TextCounts::Totals> &totals) {
-    const qint64 share = shareOf(block.text());
+void setShare(QTextBlock block, TextCounts::Totals *totals, int share) {
     auto *data = static_cast<BlockFigures *>(block.userData());
-    if (data && data->belongsTo(totals.get()))
+    if (data && data->belongsTo(totals))
         data->setShare(share);
     else
         block.setUserData(new BlockFigures(totals, share));
 }
 
+// The raw text of a large change is read this many characters at a time (a window small
+// enough to be taken from and given back to the heap, instead of fresh pages each time).
+constexpr int kWindow = 1 << 14;
+
 }  // namespace
 
 TextCounts::TextCounts(QTextDocument *document)
-    : QObject(document), document_(document), totals_(std::make_shared<Totals>()) {
+    : QObject(document), document_(document), totals_(new Totals) {
     // The document reports its changes only once it has a layout.
     document_->documentLayout();
     connect(document_, &QTextDocument::contentsChange, this, &TextCounts::onContentsChange);
@@ -73,23 +94,94 @@ TextCounts::TextCounts(QTextDocument *document)
 }
 
 TextCounts::~TextCounts() {
-    // The block data outlives nothing it points to: the totals are shared with it.
+    totals_->orphaned = true;
+    totals_->release();
 }
 
-void TextCounts::rescanAll() {
-    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
-        refresh(b, totals_);
+void TextCounts::Tally::add(QStringView text) {
+    // A paragraph's share as shareOf counts it, one character at a time.
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\n':
+        case QChar::ParagraphSeparator:
+        case 0xFDD0:  // beginning and end of a frame
+        case 0xFDD1:
+            shares_.push_back(share_ + (length_ > 0 && !blank_ ? 1 : 0));
+            share_ = 0;
+            length_ = 0;
+            blank_ = false;
+            continue;
+        case u' ':
+            if (length_ > 0 && !blank_)
+                ++share_;
+            blank_ = true;
+            break;
+        default:
+            blank_ = false;
+            break;
+        }
+        ++length_;
+    }
 }
+
+void TextCounts::beginLoad() { loading_ = true; }
+
+void TextCounts::endLoad(Tally tally) {
+    loading_ = false;
+    tally.shares_.push_back(tally.share_ + (tally.length_ > 0 && !tally.blank_ ? 1 : 0));  // the last paragraph
+    if (qsizetype(tally.shares_.size()) != document_->blockCount()) {
+        rescanAll();
+        return;
+    }
+    auto share = tally.shares_.cbegin();
+    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
+        setShare(b, totals_, *share++);
+}
+
+void TextCounts::rescanAll() { refresh(0, document_->characterCount() - 1); }
 
 void TextCounts::onContentsChange(int position, int /*removed*/, int added) {
-    QTextBlock b = document_->findBlock(position);
-    const QTextBlock last = document_->findBlock(position + added);
+    if (!loading_)
+        refresh(position, position + added);
+}
+
+void TextCounts::refresh(int from, int to) {
     // New paragraphs (a split) have no figures yet; changed ones need new figures.
-    while (b.isValid()) {
-        refresh(b, totals_);
+    QTextBlock b = document_->findBlock(from);
+    const QTextBlock last = document_->findBlock(to);
+    if (to - from < kWindow) {
+        for (; b.isValid(); b = b.next()) {
+            setShare(b, totals_, shareOf(b.text()));
+            if (b == last)
+                break;
+        }
+        return;
+    }
+    // A window of the raw text holds many paragraphs: their shares are read from it in place.
+    const int documentEnd = document_->characterCount() - 1;
+    QTextCursor reader(document_);
+    QString window;
+    int windowStart = 0;
+    int windowEnd = -1;
+    for (; b.isValid(); b = b.next()) {
+        const int start = b.position();
+        const int end = start + b.length() - 1;  // the paragraph's text, without its break
+        if (end > windowEnd) {
+            windowStart = start;
+            windowEnd = qMin(documentEnd, qMax(end, start + kWindow));
+            reader.setPosition(windowStart);
+            reader.setPosition(windowEnd, QTextCursor::KeepAnchor);
+            // A selection that meets a table grows to whole cells; such text is read per paragraph.
+            if (reader.selectionStart() == windowStart && reader.selectionEnd() == windowEnd)
+                window = reader.selectedText();
+            else
+                windowEnd = -1;
+        }
+        setShare(b, totals_,
+                 windowEnd >= end ? shareOf(QStringView(window).sliced(start - windowStart, end - start))
+                                  : shareOf(b.text()));
         if (b == last)
             break;
-        b = b.next();
     }
 }
 

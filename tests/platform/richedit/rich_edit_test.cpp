@@ -1,6 +1,8 @@
 #include "platform/richedit/rich_edit.h"
 
+#include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/richedit/text_counts.h"
 #include "support/temp_folder.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -171,6 +173,92 @@ TEST(RichEdit, ClickOnDetectedLinkReportsTextAndButton) {
     c.setPosition(1);
     QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, e.cursorRect(c).center());
     EXPECT_EQ(spy.count(), 0);
+}
+
+// Line breaks are LF, CR LF or CR wherever the pieces of a load are cut; the loaded document
+// has no history, is not modified and has the caret at the start.
+TEST(RichEdit, PlainLoadInPiecesKeepsEveryLineBreak) {
+    struct Case {
+        const char *text;
+        const char *whole;
+    };
+    const Case cases[] = {
+        {"a\r\nb", "a\r\nb"}, {"a\rb", "a\r\nb"},       {"a\nb", "a\r\nb"},    {"a\r\r\nb", "a\r\n\r\nb"},
+        {"a\n\rb", "a\r\n\r\nb"}, {"\r\n", "\r\n"}, {"a\r", "a\r\n"}, {"", ""},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            RichEdit e;
+            e.textCursor().insertText(QStringLiteral("old text"));
+            {
+                RichEdit::PlainLoad load(e);
+                load.add(QStringView(text).left(cut));
+                load.add(QStringView(text).mid(cut));
+            }
+            EXPECT_EQ(e.wholeText(), QString::fromLatin1(c.whole)) << c.text << " cut " << cut;
+            EXPECT_FALSE(e.canUndo());
+            EXPECT_FALSE(e.isModified());
+            EXPECT_EQ(e.textCursor().position(), 0);
+            EXPECT_FALSE(e.textCursor().hasSelection());
+        }
+    }
+}
+
+// A plain load of more than one piece: the whole text arrives, in order, also when a CR LF
+// stands at the edge of a piece, and a shown editor lays out what it shows.
+TEST(RichEdit, LargePlainLoadArrivesWhole) {
+    QByteArray data;
+    for (int n = 0; data.size() < RichEdit::kPlainLoadPiece * 2 + 100; ++n)
+        data += "line " + QByteArray::number(n) + " \x9elu\x9do\xe8k\xfd\r\n";
+    RichEdit e;
+    e.resize(400, 300);
+    e.show();
+    e.setStreamFormat(StreamFormat::PlainText);
+    e.loadFromStream(data);
+    EXPECT_EQ(e.streamFormat(), StreamFormat::RichText);
+    EXPECT_EQ(codepage::toAnsi(e.wholeText()), data);
+    EXPECT_EQ(e.wordCount(), TextCounts::wordsOf(e.wholeText()));
+    EXPECT_EQ(e.caretLine(), 0);
+    EXPECT_GT(e.document()->documentLayout()->blockBoundingRect(e.document()->firstBlock()).height(), 0);
+}
+
+// Links are detected in the paragraphs on screen only; one far below shows as a link once it
+// is scrolled to, and a click on it opens it.
+TEST(RichEdit, LinkFarBelowIsDecoratedAndOpensAfterScrollingToIt) {
+    QByteArray data;
+    for (int n = 0; n < 3000; ++n)
+        data += "plain line " + QByteArray::number(n) + (n == 10 ? " www.near.cz" : "") + "\r\n";
+    data += "the last line holds https://example.org/far/end and ends\r\n";
+    RichEdit e;
+    e.resize(500, 300);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.setStreamFormat(StreamFormat::PlainText);
+    e.loadFromStream(data);
+    e.viewport()->repaint();
+    const auto decorated = [&] {
+        QStringList links;
+        for (const QTextEdit::ExtraSelection &s : e.extraSelections())
+            links << s.cursor.selectedText();
+        return links;
+    };
+    EXPECT_EQ(decorated(), QStringList{"www.near.cz"});
+
+    QTextCursor c(e.document());
+    c.movePosition(QTextCursor::End);
+    e.setTextCursor(c);
+    e.ensureCursorVisible();
+    e.viewport()->repaint();
+    EXPECT_EQ(decorated(), QStringList{"https://example.org/far/end"});
+
+    QSignalSpy spy(&e, &RichEdit::linkClicked);
+    const QTextBlock last = e.document()->lastBlock().previous();
+    c.setPosition(last.position() + int(last.text().indexOf("example")));
+    const QPoint p = e.cursorRect(c).center() + QPoint(2, 0);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, p);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toString(), "https://example.org/far/end");
 }
 
 TEST(RichEdit, ParagraphAttributesRoundTripInPoints) {

@@ -64,3 +64,55 @@ TEST(WordCount, FollowsRandomEditsExactly) {
         ASSERT_EQ(counts.characters(), joined.size()) << "step " << step;
     }
 }
+
+// A load that tallies its text as it goes in gives the same counts as a recount of the
+// document, whatever the breaks, blanks and pieces.
+TEST(WordCount, LoadTallyEqualsARecount) {
+    const QString cases[] = {
+        "",           "a",           " a ",          "a\nb",          "\n",          "a \n b",    "  \n\n  x  \n",
+        "a\r\nb\rc",  "one  two\r\n", "\r\n\r\n", QStringLiteral(u"a\u2029b c"), QStringLiteral(u"x\u2028 y"), "a\t b \t",
+    };
+    for (const QString &text : cases) {
+        for (const qsizetype pieceLength : {1, 2, 3, 1000}) {
+            RichEdit e;
+            {
+                RichEdit::PlainLoad load(e);
+                for (qsizetype at = 0; at < text.size(); at += pieceLength)
+                    load.add(QStringView(text).mid(at, pieceLength));
+            }
+            const QString whole = e.wholeText();
+            EXPECT_EQ(e.wordCount(), TextCounts::wordsOf(whole)) << text.toStdString() << " / " << pieceLength;
+            QString joined = whole;
+            joined.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            EXPECT_EQ(e.characterCount(), joined.size()) << text.toStdString() << " / " << pieceLength;
+            // The figures go on following edits after the load.
+            QTextCursor c(e.document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(QStringLiteral(" z\nq "));
+            EXPECT_EQ(e.wordCount(), TextCounts::wordsOf(e.wholeText())) << text.toStdString();
+        }
+    }
+}
+
+// A change of many paragraphs (a paste, a rich load) is read a window at a time; the figures
+// still equal a recount, tables included.
+TEST(WordCount, LargeChangesAreCountedExactly) {
+    QTextDocument doc;
+    auto &counts = *new TextCounts(&doc);  // owned by the document
+    QString text;
+    for (int n = 0; text.size() < 100000; ++n)
+        text += QStringLiteral("w%1 %2 \n").arg(n).arg(n % 3 ? QStringLiteral(" x") : QString());
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    c.insertText(text);
+    c.insertTable(2, 2);
+    c.insertText(QStringLiteral("in a cell"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    c.endEditBlock();
+    EXPECT_EQ(counts.words(), TextCounts::wordsOf(toWholeText(doc.toRawText())));
+    doc.undo();
+    EXPECT_EQ(counts.words(), 0);
+    doc.redo();
+    EXPECT_EQ(counts.words(), TextCounts::wordsOf(toWholeText(doc.toRawText())));
+}
