@@ -6,6 +6,7 @@
 // The opens of the 50 MB plain text and of the 10 MB RTF document are also compared with Qt's
 // bare widget, each in a process of its own (open_probe), so that each peak memory is its own.
 
+#include "process_memory.h"
 #include "documents/compressed_document.h"
 #include "documents/text_loading.h"
 #include "platform/richedit/rich_edit.h"
@@ -35,15 +36,6 @@ QString file(const char *name) { return folder().filePath(QString::fromLatin1(na
 
 // --- memory -------------------------------------------------------------------------------
 
-long statusKb(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    return -1;
-}
 // Starts a new peak: the kernel sets the high-water mark back to the present size.
 void resetPeak() {
     if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {

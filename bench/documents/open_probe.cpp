@@ -12,6 +12,7 @@
 // Every way shows the text in a window of the same size and paints it once before the clock
 // stops. Prints one line: "ms=<wall time> peak_kb=<VmHWM> start_kb=<VmRSS before> chars=<n>
 // words=<n>"; the counts are the status bar's (the bare widget reports 0 words).
+#include "process_memory.h"
 #include "app/main_window.h"
 #include "documents/document_files.h"
 #include "documents/compressed_document.h"
@@ -33,15 +34,6 @@
 
 namespace {
 
-long statusKb(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 const QSize kWindow(1000, 700);
 

@@ -1,51 +1,27 @@
 // The network layer: form bodies, the online rule, signatures, and transfers against loopback
 // servers (request bytes, error statuses, a server that stalls, bounded replies, FTP append).
+#include "support/error_of.h"
 #include "platform/codepage/codepage.h"
 #include "platform/net/form_encoding.h"
 #include "platform/net/online_watcher.h"
 #include "platform/net/signed_download.h"
 #include "platform/net/transfer.h"
 #include "support/run_tool.h"
-#include "test_servers.h"
-
-#include <sodium.h>
+#include "support/signing_key.h"
+#include "support/test_servers.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace ru4;
+using ru4::test::errorOf;
 using namespace ru4::net;
 using ru4::test::FtpTestServer;
 using ru4::test::HttpTestServer;
+using ru4::test::SigningKey;
 using ru4::test::TempFolder;
 
 namespace {
-
-QString errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
-struct KeyPair {
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, 0);
-    KeyPair() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                            reinterpret_cast<unsigned char *>(secretKey.data()));
-    }
-    QByteArray sign(const QByteArray &message) const {
-        QByteArray signature(crypto_sign_BYTES, 0);
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(message.constData()), message.size(),
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
-        return signature;
-    }
-};
 
 }  // namespace
 
@@ -103,7 +79,7 @@ TEST(OnlineWatcher, RaisesChangedOnlyWhenTheStateFlips) {
 }
 
 TEST(Signatures, OnlyTheSignatureOfTheSameBytesByTheSameKeyHolds) {
-    const KeyPair key, other;
+    const SigningKey key, other;
     const QByteArray message = "installer bytes";
     const QByteArray signature = key.sign(message);
     EXPECT_TRUE(verifySignature(message, signature, key.publicKey));
@@ -116,12 +92,12 @@ TEST(Signatures, OnlyTheSignatureOfTheSameBytesByTheSameKeyHolds) {
 
 TEST(Signatures, PublicKeyFilesHoldRawBytesBase64OrHex) {
     TempFolder dir;
-    const KeyPair key;
+    const SigningKey key;
     EXPECT_EQ(readPublicKey(dir.write("raw.pub", key.publicKey)), key.publicKey);
     EXPECT_EQ(readPublicKey(dir.write("b64.pub", key.publicKey.toBase64() + "\n")), key.publicKey);
     EXPECT_EQ(readPublicKey(dir.write("hex.pub", key.publicKey.toHex())), key.publicKey);
-    EXPECT_NE(errorOf([&] { readPublicKey(dir.write("short.pub", "abc")); }), "<no error>");
-    EXPECT_NE(errorOf([&] { readPublicKey(dir.file("missing.pub")); }), "<no error>");
+    EXPECT_NE(errorOf([&] { readPublicKey(dir.write("short.pub", "abc")); }), "(no error)");
+    EXPECT_NE(errorOf([&] { readPublicKey(dir.file("missing.pub")); }), "(no error)");
 }
 
 TEST(ShippedKey, IsAValidPublicKey) {
@@ -199,7 +175,7 @@ TEST(HttpTransfers, FailuresGiveAClearErrorAndLeaveNoFile) {
 TEST(SignedDownload, TheFileTakesItsNameOnlyWithAValidSignature) {
     HttpTestServer server;
     TempFolder dir;
-    const KeyPair key, other;
+    const SigningKey key, other;
     const QByteArray program = "#!/bin/sh\necho new\n";
     server.reply("/p/setup", program);
     const QString target = dir.write("setup", "old build");
@@ -258,7 +234,7 @@ TEST(FtpTransfers, ARefusedLogInIsAnErrorThatNeverNamesThePassword) {
 
 TEST(VerifyTool, ChecksAFileAgainstItsSignatureWithTheGivenKey) {
     TempFolder dir;
-    const KeyPair key, other;
+    const SigningKey key, other;
     const QByteArray content = "setup program";
     const QString file = dir.write("setup", content);
     dir.write("setup.sig", key.sign(content));

@@ -5,7 +5,7 @@
 #include "app/main_window_fixture.h"
 #include "online/library_window.h"
 #include "platform/net/online_watcher.h"
-#include "test_servers.h"
+#include "support/test_servers.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,7 @@
 // The update check against a loopback update server.
 #include "online_fixture.h"
+#include "support/signing_key.h"
 #include "platform/ui/progress_gauge.h"
-
-#include <sodium.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,26 +9,10 @@
 
 using namespace ru4;
 using ru4::test::OnlineFixture;
+using ru4::test::SigningKey;
 using ru4::test::TempFolder;
 
 namespace {
-
-struct SigningKey {
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, 0);
-    SigningKey() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                            reinterpret_cast<unsigned char *>(secretKey.data()));
-    }
-    QByteArray sign(const QByteArray &message) const {
-        QByteArray signature(crypto_sign_BYTES, 0);
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(message.constData()), message.size(),
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
-        return signature;
-    }
-};
 
 // Waits (without asserting on time) until path exists or a minute has passed.
 bool appears(const QString &path) {

@@ -4,14 +4,11 @@
 
 #include "platform/net/online_watcher.h"
 
-// The loopback servers of the online tests.
-#undef RU4_TEST_DATA_DIR
-#define RU4_TEST_DATA_DIR RU4_SOURCE_DIR "/tests/online"
-#include "../online/test_servers.h"
+#include "support/signing_key.h"
+#include "support/test_servers.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 using namespace ru4;
 using ru4::test::SystemFixture;
@@ -24,17 +21,13 @@ constexpr char kConverters[] = "/programy/FileFormatConverters/FileFormatConvert
 struct ConvertersFixture : SystemFixture {
     test::HttpTestServer http;
     TempFolder outside;
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, 0);
+    test::SigningKey key;
     QByteArray installer = "MZ converters installer";
     std::atomic<bool> online{true};
 
     ConvertersFixture() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                            reinterpret_cast<unsigned char *>(secretKey.data()));
         net::setOnlineProbe([this] { return online.load(); });
-        const QString keyFile = outside.write("update.pub", publicKey.toBase64());
+        const QString keyFile = outside.write("update.pub", key.publicKey.toBase64());
         writeSettings("[NASTAVENI]\r\naktualizace=" + http.url().toEncoded() + "\r\nsitcekani=1\r\naktualizaceklic=" +
                       keyFile.toUtf8() + "\r\n");
         http.reply(kConverters, installer);
@@ -44,13 +37,7 @@ struct ConvertersFixture : SystemFixture {
             shutDown();
         net::setOnlineProbe({});
     }
-    QByteArray sign(const QByteArray &message) const {
-        QByteArray signature(crypto_sign_BYTES, 0);
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(message.constData()), message.size(),
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
-        return signature;
-    }
+    QByteArray sign(const QByteArray &message) const { return key.sign(message); }
 };
 
 }  // namespace

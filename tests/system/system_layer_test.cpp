@@ -1,5 +1,6 @@
 // The system layer on its own: the time since start, the kernel's figures, the autostart entry
 // and the about text.
+#include "support/error_of.h"
 #include "platform/system/autostart.h"
 #include "platform/system/system_stats.h"
 #include "platform/system/uptime.h"
@@ -16,18 +17,10 @@
 #include <sys/stat.h>
 
 using namespace ru4;
+using ru4::test::errorOf;
 using ru4::test::TempFolder;
 
 namespace {
-
-QString errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 double procUptimeSeconds() {
     QFile f(QStringLiteral("/proc/uptime"));

@@ -29,7 +29,7 @@ protected:
     void start(const QStringList &args) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("/usr/bin/python3"),
-                       QStringList{QStringLiteral(RU4_TEST_DATA_DIR "/test_servers.py")} + args);
+                       QStringList{QStringLiteral(RU4_SOURCE_DIR "/tests/support/test_servers.py")} + args);
         if (!process_.waitForStarted(10000))
             return;
         while (!process_.canReadLine() && process_.waitForReadyRead(15000)) {
