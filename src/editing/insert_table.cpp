@@ -61,7 +61,7 @@ TForm10::TForm10(Workspace &ws, RichEdit &scratch, QWidget *parent)
     place(edit3_, "Edit3", 108, 21);
     button1_ = new QPushButton(QStringLiteral("vlozit"), this);
     place(button1_, "Button1", 141, 27);
-    connect(button1_, &QPushButton::clicked, this, [this] { ws_.guard().run([this] { Button1Click(); }); });
+    connect(button1_, &QPushButton::clicked, this, ws_.guard().slot(this, &TForm10::Button1Click));
     FormCreate();
 }
 

@@ -75,16 +75,13 @@ TForm9::TForm9(Workspace &ws, QWidget *parent) : ProofingWindow(ws, parent) {
     resize(360, 260);
 
     CommandGuard &guard = ws.guard();
-    const auto wire = [&guard, this](QPushButton *b, void (TForm9::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [&guard, this, handler] { guard.run([this, handler] { (this->*handler)(); }); });
-    };
-    wire(Button1, &TForm9::Button1Click);
-    wire(Button2, &TForm9::Button2Click);
-    wire(Button3, &TForm9::Button3Click);
-    wire(Button4, &TForm9::Button4Click);
-    wire(Button5, &TForm9::Button5Click);
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, [&guard, this] { guard.run([this] { ComboBox1Change(); }); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [&guard, this] { guard.run([this] { CheckBox1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button5Click));
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, guard.slot(this, &TForm9::ComboBox1Change));
+    connect(CheckBox1, &QCheckBox::clicked, this, guard.slot(this, &TForm9::CheckBox1Click));
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { Edit1->setText(item->text()); });
 }
 

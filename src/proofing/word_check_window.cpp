@@ -43,13 +43,10 @@ TForm4::TForm4(Workspace &ws, QWidget *parent) : ProofingWindow(ws, parent) {
     resize(280, 130);
 
     CommandGuard &guard = ws.guard();
-    const auto wire = [&guard, this](QPushButton *b, void (TForm4::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [&guard, this, handler] { guard.run([this, handler] { (this->*handler)(); }); });
-    };
-    wire(Button1, &TForm4::Button1Click);
-    wire(Button2, &TForm4::Button2Click);
-    wire(Button3, &TForm4::Button3Click);
-    wire(Button4, &TForm4::Button4Click);
+    connect(Button1, &QPushButton::clicked, this, guard.slot(this, &TForm4::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guard.slot(this, &TForm4::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guard.slot(this, &TForm4::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guard.slot(this, &TForm4::Button4Click));
 }
 
 void TForm4::FormCreate() {

@@ -159,18 +159,15 @@ TForm3::TForm3(Workspace &ws, QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
 
-    auto guarded = [this](void (TForm3::*handler)()) {
-        return [this, handler] { guard_.run([this, handler] { (this->*handler)(); }); };
-    };
-    connect(Button1, &QPushButton::clicked, this, guarded(&TForm3::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(&TForm3::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(&TForm3::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(&TForm3::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, guarded(&TForm3::Button5Click));
-    connect(Button6, &QPushButton::clicked, this, guarded(&TForm3::Button6Click));
-    connect(Button9, &QPushButton::clicked, this, guarded(&TForm3::Button9Click));
-    connect(Timer1, &QTimer::timeout, this, guarded(&TForm3::Timer1Timer));
-    connect(ComboBox1, &QComboBox::textActivated, this, guarded(&TForm3::ComboBox1Change));
+    connect(Button1, &QPushButton::clicked, this, guard_.slot(this, &TForm3::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guard_.slot(this, &TForm3::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guard_.slot(this, &TForm3::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guard_.slot(this, &TForm3::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guard_.slot(this, &TForm3::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, guard_.slot(this, &TForm3::Button6Click));
+    connect(Button9, &QPushButton::clicked, this, guard_.slot(this, &TForm3::Button9Click));
+    connect(Timer1, &QTimer::timeout, this, guard_.slot(this, &TForm3::Timer1Timer));
+    connect(ComboBox1, &QComboBox::textActivated, this, guard_.slot(this, &TForm3::ComboBox1Change));
 
     IdHTTP1.events.begin = [this](qint64 total) {
         ProgressGauge &gauge = ws_.gauge();

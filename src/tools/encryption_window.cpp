@@ -97,14 +97,11 @@ TForm2::TForm2(Workspace &ws, QWidget *parent)
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(5, 1);
 
-    auto guarded = [this](void (TForm2::*handler)()) {
-        return [this, handler] { guard_.run([this, handler] { (this->*handler)(); }); };
-    };
-    connect(Prochazet1, &QPushButton::clicked, this, guarded(&TForm2::Prochazet1Click));
-    connect(Prochazet2, &QPushButton::clicked, this, guarded(&TForm2::Prochazet2Click));
-    connect(sifrovatTl, &QPushButton::clicked, this, guarded(&TForm2::sifrovatTlClick));
-    connect(DesifTl, &QPushButton::clicked, this, guarded(&TForm2::DesifTlClick));
-    connect(OtocTl, &QPushButton::clicked, this, guarded(&TForm2::OtocTlClick));
+    connect(Prochazet1, &QPushButton::clicked, this, guard_.slot(this, &TForm2::Prochazet1Click));
+    connect(Prochazet2, &QPushButton::clicked, this, guard_.slot(this, &TForm2::Prochazet2Click));
+    connect(sifrovatTl, &QPushButton::clicked, this, guard_.slot(this, &TForm2::sifrovatTlClick));
+    connect(DesifTl, &QPushButton::clicked, this, guard_.slot(this, &TForm2::DesifTlClick));
+    connect(OtocTl, &QPushButton::clicked, this, guard_.slot(this, &TForm2::OtocTlClick));
     connect(UkazatHeslo, &QCheckBox::toggled, this,
             [this](bool shown) { Edit1->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
 }

@@ -25,6 +25,13 @@ public:
     // Connects action's trigger to command, run through this guard.
     void connect(QAction *action, std::function<void()> command);
 
+    // A slot that runs window's handler through this guard, for a signal of one of its controls:
+    // connect(button, &QPushButton::clicked, window, guard.slot(window, &Window::ButtonClick)).
+    template <class Window>
+    auto slot(Window *window, void (Window::*handler)()) {
+        return [this, window, handler] { run([window, handler] { (window->*handler)(); }); };
+    }
+
     void setCaption(const QString &caption) { caption_ = caption; }
 
 private:
