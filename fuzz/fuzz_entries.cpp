@@ -3,8 +3,8 @@
 #include "documents/compressed_document.h"
 #include "platform/error/error.h"
 #include "platform/richview/rvf_format.h"
-#include "tools/archive_names.h"
-#include "tools/backup_file.h"
+#include "archive/archive_names.h"
+#include "archive/backup_file.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 // exercise the same code. Each entry checks the readers' promises itself and returns what
 // it saw; `violation` names a broken promise (empty when every promise held).
 
-#include "tools/backup_file.h"
+#include "archive/backup_file.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,9 +8,9 @@
 #include "documents/compressed_document.h"
 #include "platform/rtf/rtf.h"
 #include "platform/richview/rvf_format.h"
-#include "tools/archive_names.h"
-#include "tools/backup_file.h"
-#include "tools/archive_test_util.h"
+#include "archive/archive_names.h"
+#include "archive/backup_file.h"
+#include "archive/archive_test_util.h"
 
 #include <QApplication>
 #include <QDir>

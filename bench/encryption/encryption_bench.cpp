@@ -3,7 +3,7 @@
 // puts it in place). RU4_BENCH_MB sets the size of the file (default 200). The summary at the
 // end gives MB/s and the ratios to cp.
 
-#include "tools/encryption_cipher.h"
+#include "encryption/encryption_cipher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

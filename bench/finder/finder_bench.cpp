@@ -7,10 +7,10 @@
 
 #include "app/main_window.h"
 #include "platform/prompts/scripted_prompts.h"
-#include "tools/finder_model.h"
-#include "tools/finder_search.h"
-#include "tools/finder_walker.h"
-#include "tools/finder_window.h"
+#include "finder/finder_model.h"
+#include "finder/finder_search.h"
+#include "finder/finder_walker.h"
+#include "finder/finder_window.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

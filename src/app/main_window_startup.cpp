@@ -4,7 +4,7 @@
 #include "documents/document_files.h"
 #include "documents/document_tabs.h"
 #include "documents/subsystems.h"
-#include "editing/char_font_dialog.h"
+#include "formatting/char_font_dialog.h"
 #include "platform/files/regular_file.h"
 #include "platform/inifile/inifile.h"
 #include "platform/shell/shell.h"

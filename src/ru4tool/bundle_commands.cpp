@@ -1,8 +1,8 @@
 // Tab bundle commands of ru4tool: pack, unpack, info.
 
 #include "ru4tool/commands.h"
-#include "tools/archive_names.h"
-#include "tools/backup_file.h"
+#include "archive/archive_names.h"
+#include "archive/backup_file.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "ru4tool/commands.h"
-#include "tools/encryption_cipher.h"
+#include "encryption/encryption_cipher.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -2,7 +2,7 @@
 // tab-separated rows (path, size, time, attributes).
 
 #include "ru4tool/commands.h"
-#include "tools/finder_walker.h"
+#include "finder/finder_walker.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

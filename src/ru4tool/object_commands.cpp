@@ -2,7 +2,7 @@
 // file, as the object properties dialog does.
 
 #include "documents/document_conversion.h"
-#include "editing/insert_package.h"
+#include "inserting/insert_package.h"
 #include "platform/error/error.h"
 #include "ru4tool/commands.h"
 

@@ -5,7 +5,7 @@
 #include "platform/error/error.h"
 #include "platform/richview/rich_view.h"
 #include "platform/richview/rvf_format.h"
-#include "tools/backup_file.h"
+#include "archive/backup_file.h"
 #include "window_helpers.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "encryption/encryption_test_util.h"
 #include "support/temp_folder.h"
-#include "tools/encryption_cipher.h"
+#include "encryption/encryption_cipher.h"
 
 #include <QFile>
 #include <QFileInfo>

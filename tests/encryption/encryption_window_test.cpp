@@ -1,7 +1,7 @@
 // The encryption window TForm2 inside a real main window.
 #include "app/main_window_fixture.h"
 #include "encryption/encryption_test_util.h"
-#include "tools/encryption_window.h"
+#include "encryption/encryption_window.h"
 
 #include <QCheckBox>
 #include <QLabel>

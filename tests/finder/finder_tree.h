@@ -1,7 +1,7 @@
 #pragma once
 // Folders of files for the finder's tests, and a sink that records what a walk reports.
 #include "support/temp_folder.h"
-#include "tools/finder_walker.h"
+#include "finder/finder_walker.h"
 
 #include <QDateTime>
 #include <QDir>

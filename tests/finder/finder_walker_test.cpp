@@ -1,7 +1,7 @@
 #include "finder_tree.h"
 
-#include "tools/backup_file.h"
-#include "tools/finder_walker.h"
+#include "platform/files/archive_attribute.h"
+#include "finder/finder_walker.h"
 
 #include <gtest/gtest.h>
 

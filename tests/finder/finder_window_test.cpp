@@ -1,9 +1,9 @@
 #include "../app/main_window_fixture.h"
 #include "finder_tree.h"
 
-#include "tools/finder_model.h"
-#include "tools/finder_search.h"
-#include "tools/finder_window.h"
+#include "finder/finder_model.h"
+#include "finder/finder_search.h"
+#include "finder/finder_window.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

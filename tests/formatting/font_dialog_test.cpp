@@ -2,8 +2,8 @@
 // the user changed; the font box and the document name families without their foundry.
 #include "formatting_fixture.h"
 
-#include "editing/char_font_dialog.h"
-#include "editing/format_dialogs.h"
+#include "formatting/char_font_dialog.h"
+#include "formatting/format_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // it from a ruler marker, an alignment button or the paragraph dialog.
 #include "formatting_fixture.h"
 
-#include "editing/format_dialogs.h"
-#include "editing/para_format_dialog.h"
+#include "formatting/format_dialogs.h"
+#include "formatting/para_format_dialog.h"
 #include "platform/textformat/text_properties.h"
 
 #include <QPushButton>

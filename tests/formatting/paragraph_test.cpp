@@ -1,7 +1,7 @@
 #include "formatting_fixture.h"
 
-#include "editing/format_dialogs.h"
-#include "editing/para_format_dialog.h"
+#include "formatting/format_dialogs.h"
+#include "formatting/para_format_dialog.h"
 
 #include <QGroupBox>
 #include <QLabel>

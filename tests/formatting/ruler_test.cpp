@@ -1,6 +1,6 @@
 #include "formatting_fixture.h"
 
-#include "editing/ruler.h"
+#include "formatting/ruler.h"
 
 #include <gtest/gtest.h>
 

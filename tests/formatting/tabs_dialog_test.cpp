@@ -1,7 +1,7 @@
 #include "formatting_fixture.h"
 
-#include "editing/format_dialogs.h"
-#include "editing/tabs_dialog.h"
+#include "formatting/format_dialogs.h"
+#include "formatting/tabs_dialog.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "inserting_fixture.h"
 
-#include "editing/insert_calculator.h"
+#include "inserting/insert_calculator.h"
 
 #include <QLabel>
 #include <QPushButton>

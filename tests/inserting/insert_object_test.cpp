@@ -3,8 +3,8 @@
 
 #include "inserting_fixture.h"
 
-#include "editing/insert_object.h"
-#include "editing/insert_package.h"
+#include "inserting/insert_object.h"
+#include "inserting/insert_package.h"
 #include "platform/picture/metafile.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtf_clipboard.h"

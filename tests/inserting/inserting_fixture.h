@@ -4,8 +4,8 @@
 // that works a modal dialog while it runs.
 
 #include "../app/main_window_fixture.h"
-#include "editing/insert_charmap.h"
-#include "editing/insert_table.h"
+#include "inserting/insert_charmap.h"
+#include "inserting/insert_table.h"
 #include "platform/ui/command_guard.h"
 
 #include <QApplication>

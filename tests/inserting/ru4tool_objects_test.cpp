@@ -1,6 +1,6 @@
 // ru4tool objects and extract-object, run as a user runs them.
 
-#include "editing/insert_object.h"
+#include "inserting/insert_object.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/rtf/rtf.h"
 #include "support/run_tool.h"

@@ -1,1 +1,0 @@
-// The editing subsystem's library; its parts register themselves with the main window.
