@@ -31,24 +31,24 @@ const QString kPanels = QStringLiteral("PANELY");
 }  // namespace
 
 void TForm1::FormCreate() {
-    // 1. The office converter adds no formats while none is installed.
-    // 2. The settings file.
+    // The office converter adds no formats while none is installed.
+    // The settings file.
     settings_ = std::make_unique<IniFile>(paths_.settingsFile());
-    // 3. The language.
+    // The language.
     jazyky(settings_->readString(kSettings, QStringLiteral("jazyk"), QStringLiteral("cz")));
-    // 4. Dropped files.
+    // Dropped files.
     setAcceptDrops(true);
-    // 5. File associations.
+    // File associations.
     if (hooks_.registerAssociations)
         hooks_.registerAssociations();
-    // 6. The tab counter.
+    // The tab counter.
     tabs_->resetCounter();
-    // 7. An installer left over by the update check.
+    // An installer left over by the update check.
     QFile::remove(paths_.file(QStringLiteral("RIraror.exe")));
-    // 8. The fonts of the system, by family name (without the foundry a family may carry).
+    // The fonts of the system, by family name (without the foundry a family may carry).
     fontName_->addItems(plainFontFamilies());
     fontName_->setCurrentIndex(-1);
-    // 9. Window state, info toggle and bars.
+    // Window state, info toggle and bars.
     const bool maximized = settings_->readBool(kSettings, QStringLiteral("okno"), true);
     infoToggle_ = settings_->readBool(kSettings, QStringLiteral("zobrazinfo"), true);
     item(QStringLiteral("Zobrazinfo1"))->setChecked(infoToggle_);
@@ -56,21 +56,21 @@ void TForm1::FormCreate() {
         click(item(QStringLiteral("Panel11")));
     if (!settings_->readBool(kSettings, QStringLiteral("panel2"), true))
         click(item(QStringLiteral("Panel21")));
-    // 10. Position.
+    // Position.
     placeOnScreen(settings_->readInteger(kSettings, QStringLiteral("Vleva"), 0),
                   settings_->readInteger(kSettings, QStringLiteral("Nahore"), 0));
     setWindowState(maximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
     loginCode_ = settings_->readString(kSettings, QStringLiteral("kodprihlaseni"), QStringLiteral("vzor"));
-    // 11. The session of the last shut-down.
+    // The session of the last shut-down.
     restoreSession();
-    // 12.
+    // The caret line and column in the status bar.
     UpdateCursorPos();
-    // 13. The session list is used once (one write of the settings file).
+    // The session list is used once (one write of the settings file).
     QStringList used;
     for (const auto &[n, key] : sessionKeys())
         used << key;
     settings_->deleteKeys(kPanels, used);
-    // 14. The command line.
+    // The command line.
     if (!arguments_.isEmpty()) {
         openHere(ResolveLongPath(arguments_.join(u' ')));
         if (hooks_.setupRuler)

@@ -331,11 +331,11 @@ std::optional<QDate> TForm7::parseDate(const QString &text) {
 // ---- Handlers ------------------------------------------------------------------------------
 
 void TForm7::StartBtnClick() {
-    // 1. The root folders, normalised, go back into the edit.
+    // The root folders, normalised, go back into the edit.
     RootDirInput->setText(finder::normaliseRootList(RootDirInput->text()));
 
     finder::SearchOptions options;
-    // 2. Dates of the filters that are on.
+    // Dates of the filters that are on.
     const auto date = [](QCheckBox *box, QLineEdit *edit) -> std::optional<QDate> {
         if (!box->isChecked())
             return std::nullopt;
@@ -346,10 +346,10 @@ void TForm7::StartBtnClick() {
     };
     options.changedAfter = date(cbLastChangeAfter, edLastChangeAfter);
     options.changedBefore = date(cbLastChangeBefore, edLastChangeBefore);
-    // 3. Roots and masks.
+    // Roots and masks.
     options.roots = finder::splitList(RootDirInput->text());
     options.masks = finder::splitList(FileMaskInput->text());
-    // 4. Sizes, both converted whether their filters are on or not.
+    // Sizes, both converted whether their filters are on or not.
     const auto size = [](QLineEdit *edit) {
         const auto parsed = finder::parseSizeText(edit->text());
         if (!parsed)
@@ -362,20 +362,20 @@ void TForm7::StartBtnClick() {
         options.minSize = minSize;
     if (cbFileSizeMax->isChecked())
         options.maxSize = maxSize;
-    // 5. Sub-folders (grayed counts as off), letter case, attributes.
+    // Sub-folders (grayed counts as off), letter case, attributes.
     options.includeSubDirectories = IncludeSubDirectories->checkState() == Qt::Checked;
     options.includeHiddenSubDirs = IncludeHiddenSubDirs->checkState() == Qt::Checked;
     options.caseSensitive = !cbCaseInsensitiveSearch->isChecked();
     options.attributes = filter_;
     options.detailsOnDemand = true;  // the list reads them for the rows it shows
 
-    // 6. Buttons.
+    // Buttons.
     folderCount_ = 0;
     StartBtn->setEnabled(false);
     SaveBtn->setEnabled(false);
     StopBtn->setEnabled(true);
     StopBtn->setFocus();
-    // 7. The list.
+    // The list.
     liveUpdate_ = cbDisplayLiveUpdate->isChecked();
     model_->clear();
     held_.reset();
@@ -385,7 +385,7 @@ void TForm7::StartBtnClick() {
     }
     for (QLabel *panel : panels_)
         panel->clear();
-    // 8. Go.
+    // Go.
     started_.start();
     task_ = search_->ForEachFile(options);
 }

@@ -202,16 +202,16 @@ void TForm5::OnlineIP1Changed() {
 void TForm5::Refresh() {
     const Command command(*this);
     const OnlineSettings s = settings();
-    // 1. Offline (or no library to talk to).
+    // Offline (or no library to talk to).
     if (!mainOnline_.isOnline() || !s.hasLibrary()) {
         setWindowTitle(ws_.messages().text(17));
         showControls(false);
         return;
     }
-    // 2.
+    // Online: the program's caption and the controls.
     setWindowTitle(ws_.caption());
     showControls(true);
-    // 3. Login and credit.
+    // Login and credit.
     {
         const Reply r = post(s, "/knihylogin.php", {{QStringLiteral("jmeno"), Edit1->text()}});
         qint64 credit = 0;
@@ -222,7 +222,7 @@ void TForm5::Refresh() {
         SpinEdit1->setMaximum(static_cast<int>(std::clamp<qint64>(credit, 0, INT_MAX)));
         SpinEdit1->setMinimum(0);
     }
-    // 4. Works.
+    // Works.
     {
         const Reply r = post(s, "/knihy.php", {{QStringLiteral("cena"), QString::number(SpinEdit1->value())}});
         StringGrid1->clearContents();
@@ -240,7 +240,7 @@ void TForm5::Refresh() {
             showMessage(ws_.messages().text(18));
         }
     }
-    // 5. and 6. Writers and styles.
+    // Writers and styles.
     const struct {
         const char *path;
         QComboBox *names;
@@ -288,7 +288,7 @@ void TForm5::ComboBox2Change() { ListBox3->setCurrentRow(ComboBox2->currentIndex
 
 void TForm5::Button5Click() {
     const Command command(*this);
-    // 1.
+    // The work to send.
     FileDialogRequest request;
     request.filter = QStringLiteral("RU4|*.ru4");
     request.defaultExtension = QStringLiteral("RU4");
@@ -300,7 +300,7 @@ void TForm5::Button5Click() {
     const QListWidgetItem *style = ListBox3->currentItem();
     if (!writer || !style)
         throw Error(QStringLiteral("Choose a writer and a style for the work first."));
-    // 2. and 3.
+    // The library files the work and answers with its identifier.
     const OnlineSettings s = settings();
     const Reply r = post(s, "/knihy2.php",
                          {{QStringLiteral("jmeno"), Edit4->text()},
@@ -311,17 +311,16 @@ void TForm5::Button5Click() {
         return;
     }
     const QString id = library::fileIdentifier(r.field(1));
-    // 4.
+    // The file goes up by FTP under that identifier.
     Edit4->clear();
     IdFTP1.ftpAppend(s.ftp, s.domain + QStringLiteral("/web/knihy"), id + QStringLiteral(".ru4"), chosen->fileName);
-    // 5.
     Refresh();
     Edit4->setText(placeholder("jmenodila"));
 }
 
 void TForm5::StringGrid1DblClick() {
     const Command command(*this);
-    // 1. and 2.
+    // A listed work whose price the credit covers, while online.
     const int row = StringGrid1->currentRow();
     const bool listed = ListBox1->count() > 0 && row >= 0 && row < ListBox1->count();
     const QTableWidgetItem *priceCell = listed ? StringGrid1->item(row, 3) : nullptr;
@@ -331,28 +330,27 @@ void TForm5::StringGrid1DblClick() {
         showMessage(ws_.messages().text(19));
         return;
     }
-    // 3.
+    // Where the work goes.
     FileDialogRequest request;
     request.filter = QStringLiteral("RU4|*.ru4");
     request.defaultExtension = QStringLiteral("RU4");
     const auto chosen = ws_.prompts().saveFile(this, request);
     if (!chosen)
         return;
-    // 4. and 5.
+    // The purchase is recorded, then the work is downloaded.
     ListBox1->setCurrentRow(row);
     const QString id = library::fileIdentifier(ListBox1->item(row)->text());
     const OnlineSettings s = settings();
     post(s, "/knihyupdate.php",
          {{QStringLiteral("id"), id}, {QStringLiteral("cena"), QString::number(price)}, {QStringLiteral("jmeno"), Edit1->text()}});
-    // 6. The work takes the chosen name only once it has arrived whole.
+    // The work takes the chosen name only once it has arrived whole.
     {
         net::PendingFile file(chosen->fileName);
         IdHTTP1.getToFile(serviceUrl(s.library, QStringLiteral("/knihy/") + id + QStringLiteral(".ru4")), file.temporaryPath());
         file.commit();
     }
-    // 7.
+    // The work opens, and the credit and listing are refreshed.
     ws_.shell().open(chosen->fileName);
-    // 8.
     Refresh();
 }
 

@@ -39,7 +39,7 @@ UpdateCheck::UpdateCheck(Workspace &ws, net::OnlineWatcher &online) : ws_(ws), o
 }
 
 void UpdateCheck::Novaverze1Click() {
-    // 1.
+    // Nothing to check while offline.
     if (!online_.isOnline()) {
         ws_.prompts().showMessage(ws_.window(), ws_.messages().text(7));
         return;
@@ -48,22 +48,21 @@ void UpdateCheck::Novaverze1Click() {
     if (!s.hasUpdate())
         throw Error(QStringLiteral("No update server is set (key \"aktualizace\" of the settings file)."));
     IdHTTP1.timeouts = s.timeouts;
-    // 2. and 3.
+    // The server names its current version; the same version as ours means no update.
     const QByteArray reply = IdHTTP1.post(serviceUrl(s.update, QStringLiteral("/programy/riraror.txt")), QByteArray());
     if (sameVersion(reply, ws_.caption())) {
         ws_.prompts().showMessage(ws_.window(), ws_.messages().text(6));
         return;
     }
-    // 4. The installer runs only once its signature has been checked against our key.
+    // The installer runs only once its signature has been checked against our key.
     const QByteArray key = net::readPublicKey(s.updateKeyFile);
     const QString installer = ws_.paths().file(QString::fromLatin1(kInstallerName));
     net::downloadSigned(IdHTTP1, serviceUrl(s.update, QStringLiteral("/programy/") + QString::fromLatin1(kInstallerName)),
                         installer, key);
     QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    // 5.
+    // The installer takes over and the program ends.
     if (!startInstaller(installer))
         throw Error(QStringLiteral("The installer \"%1\" cannot be started.").arg(installer));
-    // 6.
     click(ws_.item(QStringLiteral("Konec1")));
 }
 

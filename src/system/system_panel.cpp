@@ -297,17 +297,17 @@ void TForm3::Pravak1Click() { sys::setMouseLeftHanded(false); }
 void TForm3::Timer1Timer() {
     if (!isVisible())
         return;
-    // 1. The processors' clock as the kernel reports it (no measurement on this thread).
+    // The processors' clock as the kernel reports it (no measurement on this thread).
     if (const auto mhz = sys::readCpuMhz(kernel))
         Label1->setText(QStringLiteral("CPU : ") + generalNumber(*mhz) + QStringLiteral(" Mhz "));
-    // 2. The load since the last tick; the first tick only takes a sample.
+    // The load since the last tick; the first tick only takes a sample.
     if (const auto times = sys::readCpuTimes(kernel)) {
         if (const auto load = load_.sample(*times)) {
             Label4->setText(QStringLiteral("CPU % : ") + generalNumber(*load) + QStringLiteral(" %"));
             JvSimIndicator1->setProgress(qRound(*load));
         }
     }
-    // 3. Memory in MiB: the total and what is in use (all but what programs can still have).
+    // Memory in MiB: the total and what is in use (all but what programs can still have).
     if (const auto memory = sys::readMemory(kernel)) {
         const qint64 total = sys::roundedMiB(memory->totalKiB);
         const qint64 used = sys::roundedMiB(memory->totalKiB - memory->availableKiB);
@@ -330,29 +330,28 @@ void TForm3::ComboBox1Change() {
 }
 
 void TForm3::Button9Click() {
-    // 1.
+    // Nothing to download while offline.
     auto *online = ws_.window()->findChild<net::OnlineWatcher *>(QStringLiteral("OnlineIP1"));
     if (!online || !online->isOnline()) {
         ws_.prompts().showMessage(this, ws_.messages().text(7));
         return;
     }
-    // 2.
+    // Where the converters go.
     FileDialogRequest request;
     request.filter = QStringLiteral("EXE|*.exe");
     request.defaultExtension = QStringLiteral("exe");
     const auto chosen = ws_.prompts().saveFile(this, request);
     if (!chosen)
         return;
-    // 3. The converters are run, so they are taken only with a valid signature of our key.
+    // The converters are run, so they are taken only with a valid signature of our key.
     const OnlineSettings s = OnlineSettings::read(ws_.settings(), ws_.paths());
     if (!s.hasUpdate())
         throw Error(QStringLiteral("No update server is set (key \"aktualizace\" of the settings file)."));
     IdHTTP1.timeouts = s.timeouts;
     const QByteArray key = net::readPublicKey(s.updateKeyFile);
     net::downloadSigned(IdHTTP1, serviceUrl(s.update, QString::fromLatin1(kConvertersPath)), chosen->fileName, key);
-    // 4.
+    // The downloaded converters are started, then the program ends.
     ws_.shell().open(chosen->fileName);
-    // 5.
     click(ws_.item(QStringLiteral("Konec1")));
 }
 
