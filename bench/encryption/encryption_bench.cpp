@@ -1,7 +1,10 @@
-// Encrypting and decrypting a large text file, against cp of the same file in the same run
-// (cp alone, and cp followed by sync of the copy, since the cipher syncs its target before it
-// puts it in place). RU4_BENCH_MB sets the size of the file (default 200). The summary at the
-// end gives MB/s and the ratios to cp.
+// Encrypting and decrypting a large file, against `openssl enc -aes-128-ctr` on the same file in
+// the same run (with a raw key, so that openssl spends nothing on a key derivation). The
+// program's run derives its key with Argon2id first; that fixed cost is measured on its own and
+// taken out of the ratios. The run also syncs its target before it puts it in place, so the
+// peer is measured once more followed by sync of its output. RU4_BENCH_MB sets the size of the
+// file (default 50). The summary at the end gives MB/s and the ratios to openssl (the goal is
+// at most 1.5).
 
 #include "encryption/encryption_cipher.h"
 
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -30,7 +34,7 @@ DataSet &data() {
         s.plain = s.dir.filePath(QStringLiteral("plain.txt"));
         const qint64 target = qEnvironmentVariableIntValue("RU4_BENCH_MB") > 0
                                   ? qint64(qEnvironmentVariableIntValue("RU4_BENCH_MB")) << 20
-                                  : qint64(200) << 20;
+                                  : qint64(50) << 20;
         QRandomGenerator rng(63);
         QList<QByteArray> words;
         for (int i = 0; i < 5000; ++i) {
@@ -67,10 +71,13 @@ DataSet &data() {
     return set;
 }
 
+// The best time of each measurement, in seconds.
 std::map<std::string, double> seconds;
 
 void record(benchmark::State &state, const std::string &name, double elapsed) {
-    seconds[name] = elapsed;
+    auto [it, fresh] = seconds.emplace(name, elapsed);
+    if (!fresh)
+        it->second = std::min(it->second, elapsed);
     state.counters["MB/s"] = benchmark::Counter(double(data().bytes) / (1 << 20) / elapsed);
 }
 
@@ -80,69 +87,97 @@ bool runProgram(const QString &program, const QStringList &args) {
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void cipher(benchmark::State &state, ru4::encryption::Direction direction) {
+using ru4::encryption::Direction;
+using ru4::encryption::Format;
+
+void cipher(benchmark::State &state, Direction direction, Format format) {
     DataSet &d = data();
-    const bool encrypt = direction == ru4::encryption::Direction::Encrypt;
+    const bool encrypt = direction == Direction::Encrypt;
+    const bool legacy = format == Format::Legacy;
+    const QString secret = d.dir.filePath(legacy ? QStringLiteral("secret.old") : QStringLiteral("secret.sif"));
     ru4::encryption::Request r;
-    r.source = encrypt ? d.plain : d.dir.filePath(QStringLiteral("secret.txt"));
-    r.target = d.dir.filePath(encrypt ? QStringLiteral("secret.txt") : QStringLiteral("back.txt"));
-    r.password = "KlicTajemstvi";
+    r.source = encrypt ? d.plain : secret;
+    r.target = encrypt ? secret : d.dir.filePath(QStringLiteral("back.txt"));
+    r.password = ru4::encryption::passwordBytes(QStringLiteral("KlicTajemstvi"));
     r.direction = direction;
-    int updates = 0;
-    r.progress = [&updates](int) { ++updates; };
+    r.format = format;
+    const std::string name = std::string(encrypt ? "encrypt" : "decrypt") + (legacy ? " old" : "");
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         const auto result = ru4::encryption::run(r);
+        const double elapsed = double(t.nsecsElapsed()) / 1e9;
         if (result.outcome != ru4::encryption::Outcome::Finished)
             state.SkipWithError("the cipher failed");
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        record(state, encrypt ? "encrypt" : "decrypt", double(t.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(elapsed);
+        record(state, name, elapsed);
+        if (!legacy) {
+            record(state, name + " key", result.keySeconds);
+            record(state, name + " data", elapsed - result.keySeconds);
+            state.counters["key s"] = result.keySeconds;
+        }
     }
-    state.counters["progress updates"] = updates;
 }
 
-void encrypt(benchmark::State &state) { cipher(state, ru4::encryption::Direction::Encrypt); }
-void decrypt(benchmark::State &state) { cipher(state, ru4::encryption::Direction::Decrypt); }
+const QString kKey = QStringLiteral("000102030405060708090a0b0c0d0e0f");
+const QString kIv = QStringLiteral("f0e0d0c0b0a090807060504030201000");
 
-void copy(benchmark::State &state, bool sync) {
+void openssl(benchmark::State &state, bool encrypt, bool sync) {
     DataSet &d = data();
-    const QString out = d.dir.filePath(sync ? QStringLiteral("copy-synced.txt") : QStringLiteral("copy.txt"));
+    const QString secret = d.dir.filePath(QStringLiteral("secret.ctr"));
+    const QString in = encrypt ? d.plain : secret;
+    const QString out = encrypt ? secret : d.dir.filePath(QStringLiteral("back.ctr"));
     for (auto _ : state) {
         QFile::remove(out);
         QElapsedTimer t;
         t.start();
-        if (!runProgram(QStringLiteral("cp"), {d.plain, out}) || (sync && !runProgram(QStringLiteral("sync"), {out})))
-            state.SkipWithError("cp failed");
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        record(state, sync ? "cp+sync" : "cp", double(t.nsecsElapsed()) / 1e9);
+        if (!runProgram(QStringLiteral("openssl"), {QStringLiteral("enc"), encrypt ? QStringLiteral("-e") : QStringLiteral("-d"),
+                                                    QStringLiteral("-aes-128-ctr"), QStringLiteral("-K"), kKey,
+                                                    QStringLiteral("-iv"), kIv, QStringLiteral("-in"), in,
+                                                    QStringLiteral("-out"), out}) ||
+            (sync && !runProgram(QStringLiteral("sync"), {out})))
+            state.SkipWithError("openssl failed (is it installed?)");
+        const double elapsed = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(elapsed);
+        record(state, std::string("openssl ") + (encrypt ? "encrypt" : "decrypt") + (sync ? "+sync" : ""), elapsed);
     }
 }
-
-void cp(benchmark::State &state) { copy(state, false); }
-void cpSync(benchmark::State &state) { copy(state, true); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("copy/cp", cp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("copy/cp+sync", cpSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("cipher/encrypt", encrypt)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("cipher/decrypt", decrypt)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    constexpr int kRounds = 3;
+    auto add = [](const char *name, auto fn) {
+        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+    };
+    add("openssl/encrypt", [](benchmark::State &s) { openssl(s, true, false); });
+    add("openssl/decrypt", [](benchmark::State &s) { openssl(s, false, false); });
+    add("openssl/encrypt+sync", [](benchmark::State &s) { openssl(s, true, true); });
+    add("openssl/decrypt+sync", [](benchmark::State &s) { openssl(s, false, true); });
+    add("sealed/encrypt", [](benchmark::State &s) { cipher(s, Direction::Encrypt, Format::Sealed); });
+    add("sealed/decrypt", [](benchmark::State &s) { cipher(s, Direction::Decrypt, Format::Sealed); });
+    add("old/encrypt", [](benchmark::State &s) { cipher(s, Direction::Encrypt, Format::Legacy); });
+    add("old/decrypt", [](benchmark::State &s) { cipher(s, Direction::Decrypt, Format::Legacy); });
     std::printf("data: %lld MB of text\n", static_cast<long long>(data().bytes >> 20));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double mb = double(data().bytes) / (1 << 20);
-    for (const char *name : {"cp", "cp+sync", "encrypt", "decrypt"})
-        if (seconds.count(name))
-            std::printf("%-8s %8.1f MB/s\n", name, mb / seconds[name]);
-    auto ratio = [](const char *a, const char *b) {
-        return seconds.count(a) && seconds.count(b) && seconds[a] > 0 ? seconds[b] / seconds[a] : 0.0;
+    std::printf("\nbest of %d runs:\n", kRounds);
+    for (const auto &[name, s] : seconds)
+        std::printf("  %-22s %8.3f s %9.1f MB/s\n", name.c_str(), s, name.ends_with(" key") ? 0.0 : mb / s);
+    auto ratio = [](const std::string &a, const std::string &b) {
+        return seconds.count(a) && seconds.count(b) && seconds[b] > 0 ? seconds[a] / seconds[b] : 0.0;
     };
-    std::printf("\nspeed / cp:      encrypt %.2fx, decrypt %.2fx\n", ratio("encrypt", "cp"), ratio("decrypt", "cp"));
-    std::printf("speed / cp+sync: encrypt %.2fx, decrypt %.2fx\n", ratio("encrypt", "cp+sync"),
-                ratio("decrypt", "cp+sync"));
+    std::printf("\nkey derivation (Argon2id, moderate): encrypt %.3f s, decrypt %.3f s\n",
+                seconds.count("encrypt key") ? seconds["encrypt key"] : 0.0,
+                seconds.count("decrypt key") ? seconds["decrypt key"] : 0.0);
+    std::printf("time / openssl, key derivation aside:      encrypt %.2fx, decrypt %.2fx (goal <= 1.5x)\n",
+                ratio("encrypt data", "openssl encrypt"), ratio("decrypt data", "openssl decrypt"));
+    std::printf("time / openssl+sync, key derivation aside: encrypt %.2fx, decrypt %.2fx\n",
+                ratio("encrypt data", "openssl encrypt+sync"), ratio("decrypt data", "openssl decrypt+sync"));
+    std::printf("old format / openssl:                      encrypt %.2fx, decrypt %.2fx\n",
+                ratio("encrypt old", "openssl encrypt"), ratio("decrypt old", "openssl decrypt"));
     return 0;
 }
