@@ -1,10 +1,10 @@
 // Encrypting and decrypting a large file, against `openssl enc -aes-128-ctr` on the same file in
 // the same run (with a raw key, so that openssl spends nothing on a key derivation). The
 // program's run derives its key with Argon2id first; that fixed cost is measured on its own and
-// taken out of the ratios. The run also syncs its target before it puts it in place, so the
-// peer is measured once more followed by sync of its output. RU4_BENCH_MB sets the size of the
-// file (default 50). The summary at the end gives MB/s and the ratios to openssl (the goal is
-// at most 1.5).
+// taken out of the ratios. Each round runs the peer and then the program on the same file, so
+// that both meet the same load of the machine; the best round of each is compared.
+// RU4_BENCH_MB sets the size of the file (default 50). The summary at the end gives MB/s and
+// the ratios to openssl (the goal is at most 1.5).
 
 #include "encryption/encryption_cipher.h"
 
@@ -90,7 +90,27 @@ bool runProgram(const QString &program, const QStringList &args) {
 using ru4::encryption::Direction;
 using ru4::encryption::Format;
 
-void cipher(benchmark::State &state, Direction direction, Format format) {
+const QString kKey = QStringLiteral("000102030405060708090a0b0c0d0e0f");
+const QString kIv = QStringLiteral("f0e0d0c0b0a090807060504030201000");
+
+// One run of the peer; returns its time in seconds, or a negative number when it failed.
+double openssl(bool encrypt) {
+    DataSet &d = data();
+    const QString secret = d.dir.filePath(QStringLiteral("secret.ctr"));
+    const QString in = encrypt ? d.plain : secret;
+    const QString out = encrypt ? secret : d.dir.filePath(QStringLiteral("back.ctr"));
+    QFile::remove(out);
+    QElapsedTimer t;
+    t.start();
+    if (!runProgram(QStringLiteral("openssl"),
+                    {QStringLiteral("enc"), encrypt ? QStringLiteral("-e") : QStringLiteral("-d"),
+                     QStringLiteral("-aes-128-ctr"), QStringLiteral("-K"), kKey, QStringLiteral("-iv"), kIv,
+                     QStringLiteral("-in"), in, QStringLiteral("-out"), out}))
+        return -1;
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void cipher(benchmark::State &state, Direction direction, Format format, bool cheapKey = false) {
     DataSet &d = data();
     const bool encrypt = direction == Direction::Encrypt;
     const bool legacy = format == Format::Legacy;
@@ -101,8 +121,18 @@ void cipher(benchmark::State &state, Direction direction, Format format) {
     r.password = ru4::encryption::passwordBytes(QStringLiteral("KlicTajemstvi"));
     r.direction = direction;
     r.format = format;
-    const std::string name = std::string(encrypt ? "encrypt" : "decrypt") + (legacy ? " old" : "");
+    if (cheapKey)
+        r.cost = ru4::encryption::KeyCost::cheapest();
+    const std::string name =
+        std::string(encrypt ? "encrypt" : "decrypt") + (legacy ? " old" : "") + (cheapKey ? " cheap-key" : "");
+    const std::string peer = std::string("openssl ") + (encrypt ? "encrypt" : "decrypt");
     for (auto _ : state) {
+        const double peerTime = openssl(encrypt);
+        if (peerTime < 0)
+            state.SkipWithError("openssl failed (is it installed?)");
+        else
+            record(state, peer, peerTime);
+        QFile::remove(r.target);  // as for the peer: dropping the old output is not timed
         QElapsedTimer t;
         t.start();
         const auto result = ru4::encryption::run(r);
@@ -111,35 +141,11 @@ void cipher(benchmark::State &state, Direction direction, Format format) {
             state.SkipWithError("the cipher failed");
         state.SetIterationTime(elapsed);
         record(state, name, elapsed);
-        if (!legacy) {
+        if (!legacy && !cheapKey) {
             record(state, name + " key", result.keySeconds);
             record(state, name + " data", elapsed - result.keySeconds);
             state.counters["key s"] = result.keySeconds;
         }
-    }
-}
-
-const QString kKey = QStringLiteral("000102030405060708090a0b0c0d0e0f");
-const QString kIv = QStringLiteral("f0e0d0c0b0a090807060504030201000");
-
-void openssl(benchmark::State &state, bool encrypt, bool sync) {
-    DataSet &d = data();
-    const QString secret = d.dir.filePath(QStringLiteral("secret.ctr"));
-    const QString in = encrypt ? d.plain : secret;
-    const QString out = encrypt ? secret : d.dir.filePath(QStringLiteral("back.ctr"));
-    for (auto _ : state) {
-        QFile::remove(out);
-        QElapsedTimer t;
-        t.start();
-        if (!runProgram(QStringLiteral("openssl"), {QStringLiteral("enc"), encrypt ? QStringLiteral("-e") : QStringLiteral("-d"),
-                                                    QStringLiteral("-aes-128-ctr"), QStringLiteral("-K"), kKey,
-                                                    QStringLiteral("-iv"), kIv, QStringLiteral("-in"), in,
-                                                    QStringLiteral("-out"), out}) ||
-            (sync && !runProgram(QStringLiteral("sync"), {out})))
-            state.SkipWithError("openssl failed (is it installed?)");
-        const double elapsed = double(t.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(elapsed);
-        record(state, std::string("openssl ") + (encrypt ? "encrypt" : "decrypt") + (sync ? "+sync" : ""), elapsed);
     }
 }
 
@@ -148,16 +154,17 @@ void openssl(benchmark::State &state, bool encrypt, bool sync) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
     auto add = [](const char *name, auto fn) {
         benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
     };
-    add("openssl/encrypt", [](benchmark::State &s) { openssl(s, true, false); });
-    add("openssl/decrypt", [](benchmark::State &s) { openssl(s, false, false); });
-    add("openssl/encrypt+sync", [](benchmark::State &s) { openssl(s, true, true); });
-    add("openssl/decrypt+sync", [](benchmark::State &s) { openssl(s, false, true); });
+    // Encrypting first: decrypting reads what it wrote.
     add("sealed/encrypt", [](benchmark::State &s) { cipher(s, Direction::Encrypt, Format::Sealed); });
     add("sealed/decrypt", [](benchmark::State &s) { cipher(s, Direction::Decrypt, Format::Sealed); });
+    // The same with the cheapest key derivation, which shows the data's cost without the
+    // memory-hard step before it.
+    add("sealed-cheap-key/encrypt", [](benchmark::State &s) { cipher(s, Direction::Encrypt, Format::Sealed, true); });
+    add("sealed-cheap-key/decrypt", [](benchmark::State &s) { cipher(s, Direction::Decrypt, Format::Sealed, true); });
     add("old/encrypt", [](benchmark::State &s) { cipher(s, Direction::Encrypt, Format::Legacy); });
     add("old/decrypt", [](benchmark::State &s) { cipher(s, Direction::Decrypt, Format::Legacy); });
     std::printf("data: %lld MB of text\n", static_cast<long long>(data().bytes >> 20));
@@ -175,8 +182,8 @@ int main(int argc, char **argv) {
                 seconds.count("decrypt key") ? seconds["decrypt key"] : 0.0);
     std::printf("time / openssl, key derivation aside:      encrypt %.2fx, decrypt %.2fx (goal <= 1.5x)\n",
                 ratio("encrypt data", "openssl encrypt"), ratio("decrypt data", "openssl decrypt"));
-    std::printf("time / openssl+sync, key derivation aside: encrypt %.2fx, decrypt %.2fx\n",
-                ratio("encrypt data", "openssl encrypt+sync"), ratio("decrypt data", "openssl decrypt+sync"));
+    std::printf("cheapest key / openssl (all of it):        encrypt %.2fx, decrypt %.2fx\n",
+                ratio("encrypt cheap-key", "openssl encrypt"), ratio("decrypt cheap-key", "openssl decrypt"));
     std::printf("old format / openssl:                      encrypt %.2fx, decrypt %.2fx\n",
                 ratio("encrypt old", "openssl encrypt"), ratio("decrypt old", "openssl decrypt"));
     return 0;

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -37,8 +40,9 @@ static_assert(crypto_secretstream_xchacha20poly1305_HEADERBYTES == 24);
 static_assert(crypto_secretstream_xchacha20poly1305_ABYTES == kChunkOverhead);
 static_assert(kStreamHeaderOffset + crypto_secretstream_xchacha20poly1305_HEADERBYTES == kHeaderSize);
 
-// Chunks handled per read and write.
-constexpr std::size_t kChunksPerBlock = 16;
+// Chunks handled per read and write: small enough that a block stays in the processor's
+// caches between reading, the cipher and writing.
+constexpr std::size_t kChunksPerBlock = 4;
 constexpr std::size_t kPlainBlock = kChunksPerBlock * kChunkSize;
 constexpr std::size_t kSealedBlock = kChunksPerBlock * (kChunkSize + kChunkOverhead);
 
@@ -54,7 +58,7 @@ constexpr std::uint64_t kMaxMemory = crypto_pwhash_MEMLIMIT_SENSITIVE;
 // is shifted in long stretches rather than byte by byte with a wrap test each time.
 constexpr std::size_t kKeyStretch = 4096;
 // The source is read in pieces of this size.
-constexpr std::size_t kPiece = std::size_t(1) << 20;
+constexpr std::size_t kPiece = std::size_t(64) << 10;
 
 constexpr std::uint64_t kHigh = 0x8080808080808080ull;
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -262,6 +266,70 @@ struct Key {
     ~Key() { ::sodium_memzero(bytes, sizeof bytes); }
 };
 
+// The sealed format's reading and writing run on a helper thread while the cipher works on the
+// block between them: block n + 1 is read and block n - 1 written while block n is sealed or
+// opened, so the cipher's time hides behind the copying to and from the disk.
+class Background {
+public:
+    Background() : thread_([this] { loop(); }) {}
+    ~Background() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void start(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = std::move(job);
+            done_ = false;
+        }
+        wake_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || job_; });
+            if (stop_)
+                return;
+            auto job = std::move(job_);
+            job_ = nullptr;
+            lock.unlock();
+            job();
+            lock.lock();
+            done_ = true;
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::function<void()> job_;
+    bool done_ = true;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The helper's part of one step: write what the previous step made, then read the next block.
+struct IoStep {
+    const unsigned char *output = nullptr;
+    std::size_t outputSize = 0;
+    unsigned char *input = nullptr;  // null: nothing more to read
+    std::size_t inputSize = 0;
+    // Results
+    bool written = true;
+    ssize_t got = 0;
+    int readError = 0;
+};
+
 Outcome Run::sealedEncrypt() {
     result_.format = Format::Sealed;
     unsigned char header[kHeaderSize];
@@ -284,19 +352,29 @@ Outcome Run::sealedEncrypt() {
     if (!write(header, sizeof header))
         return Outcome::WriteFailed;
 
-    std::vector<unsigned char> in(kPlainBlock);
-    std::vector<unsigned char> out(kSealedBlock);
+    std::vector<unsigned char> in[2] = {std::vector<unsigned char>(kPlainBlock), std::vector<unsigned char>(kPlainBlock)};
+    std::vector<unsigned char> out[2] = {std::vector<unsigned char>(kSealedBlock),
+                                         std::vector<unsigned char>(kSealedBlock)};
+    ssize_t got = readFull(source_, in[0].data(), kPlainBlock);
+    if (got < 0)
+        return readFailed();
+    Background helper;
+    IoStep step;
+    std::size_t pending = 0;  // bytes of out[1 - cur] not yet written
     bool first = true;
-    for (bool ended = false; !ended;) {
-        if (cancelled())
-            return Outcome::Cancelled;
-        const ssize_t got = readFull(source_, in.data(), in.size());
-        if (got < 0)
-            return readFailed();
+    for (int cur = 0;; cur = 1 - cur) {
         const std::size_t n = std::size_t(got);
         // A short block is the last one; a full one may be followed by nothing, which then
         // gives an empty final chunk.
-        ended = n < in.size();
+        const bool ended = n < kPlainBlock;
+        step = IoStep{out[1 - cur].data(), pending, ended ? nullptr : in[1 - cur].data(), kPlainBlock};
+        helper.start([this, &step] {
+            step.written = write(step.output, step.outputSize);
+            if (step.written && step.input) {
+                step.got = readFull(source_, step.input, step.inputSize);
+                step.readError = errno;
+            }
+        });
         std::size_t o = 0;
         std::size_t i = 0;
         do {
@@ -304,28 +382,38 @@ Outcome Run::sealedEncrypt() {
             const bool last = ended && i + len == n;
             unsigned long long written = 0;
             ::crypto_secretstream_xchacha20poly1305_push(
-                &stream.state, out.data() + o, &written, in.data() + i, len, first ? header : nullptr,
+                &stream.state, out[cur].data() + o, &written, in[cur].data() + i, len, first ? header : nullptr,
                 first ? kAdSize : 0,
                 last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
             first = false;
             o += std::size_t(written);
             i += len;
         } while (i < n);
-        if (!write(out.data(), o))
+        helper.wait();
+        if (!step.written)
             return Outcome::WriteFailed;
+        if (step.input && step.got < 0) {
+            errno = step.readError;
+            return readFailed();
+        }
         result_.count += std::int64_t(n);
         report();
+        if (ended)
+            return write(out[cur].data(), o) ? Outcome::Finished : Outcome::WriteFailed;
+        if (cancelled())
+            return Outcome::Cancelled;
+        pending = o;
+        got = step.got;
     }
-    return Outcome::Finished;
 }
 
 Outcome Run::sealedDecrypt() {
     result_.format = Format::Sealed;
     unsigned char header[kHeaderSize];
-    const ssize_t got = readFull(source_, header, sizeof header);
-    if (got < 0)
+    const ssize_t headerGot = readFull(source_, header, sizeof header);
+    if (headerGot < 0)
         return readFailed();
-    if (got < kHeaderSize || header[8] != kVersion || header[9] != crypto_pwhash_ALG_ARGON2ID13)
+    if (headerGot < kHeaderSize || header[8] != kVersion || header[9] != crypto_pwhash_ALG_ARGON2ID13)
         return Outcome::WrongPassword;
     const std::uint64_t operations = get64(header + 10);
     const std::uint64_t memory = get64(header + 18);
@@ -344,52 +432,80 @@ Outcome Run::sealedDecrypt() {
             return Outcome::WrongPassword;
     }
 
-    std::vector<unsigned char> in(kSealedBlock);
-    std::vector<unsigned char> out(kPlainBlock);
+    std::vector<unsigned char> in[2] = {std::vector<unsigned char>(kSealedBlock),
+                                        std::vector<unsigned char>(kSealedBlock)};
+    std::vector<unsigned char> out[2] = {std::vector<unsigned char>(kPlainBlock), std::vector<unsigned char>(kPlainBlock)};
+    ssize_t got = readFull(source_, in[0].data(), kSealedBlock);
+    if (got < 0)
+        return readFailed();
+    Background helper;
+    IoStep step;
+    std::size_t pending = 0;  // bytes of out[1 - cur] not yet written
     bool first = true;
     bool final = false;
-    for (bool ended = false; !ended;) {
-        if (cancelled())
-            return Outcome::Cancelled;
-        const ssize_t read = readFull(source_, in.data(), in.size());
-        if (read < 0)
-            return readFailed();
-        const std::size_t n = std::size_t(read);
-        ended = n < in.size();
-        if (final) {
-            // Bytes after the final chunk: something was appended.
-            if (n > 0)
-                return Outcome::WrongPassword;
-            break;
-        }
+    for (int cur = 0;; cur = 1 - cur) {
+        const std::size_t n = std::size_t(got);
+        const bool ended = n < kSealedBlock;
+        // Also after the final chunk one more block is read: it must be empty.
+        step = IoStep{out[1 - cur].data(), pending, ended ? nullptr : in[1 - cur].data(), kSealedBlock};
+        helper.start([this, &step] {
+            step.written = write(step.output, step.outputSize);
+            if (step.written && step.input) {
+                step.got = readFull(source_, step.input, step.inputSize);
+                step.readError = errno;
+            }
+        });
         std::size_t o = 0;
+        Outcome outcome = Outcome::Finished;
         for (std::size_t i = 0; i < n;) {
-            if (final)
-                return Outcome::WrongPassword;
+            if (final) {
+                // Bytes after the final chunk: something was appended.
+                outcome = Outcome::WrongPassword;
+                break;
+            }
             const std::size_t len = std::min<std::size_t>(kChunkSize + kChunkOverhead, n - i);
             unsigned long long plain = 0;
             unsigned char tag = 0;
             if (len < std::size_t(kChunkOverhead) ||
-                ::crypto_secretstream_xchacha20poly1305_pull(&stream.state, out.data() + o, &plain, &tag,
-                                                             in.data() + i, len, first ? header : nullptr,
-                                                             first ? kAdSize : 0) != 0)
-                return Outcome::WrongPassword;
+                ::crypto_secretstream_xchacha20poly1305_pull(&stream.state, out[cur].data() + o, &plain, &tag,
+                                                             in[cur].data() + i, len, first ? header : nullptr,
+                                                             first ? kAdSize : 0) != 0) {
+                outcome = Outcome::WrongPassword;
+                break;
+            }
             first = false;
             final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
             // Only the last chunk may be short, and it is the final one.
             if (!final && (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE ||
-                           len < std::size_t(kChunkSize + kChunkOverhead)))
-                return Outcome::WrongPassword;
+                           len < std::size_t(kChunkSize + kChunkOverhead))) {
+                outcome = Outcome::WrongPassword;
+                break;
+            }
             o += std::size_t(plain);
             i += len;
         }
-        if (!write(out.data(), o))
+        helper.wait();
+        if (outcome != Outcome::Finished)
+            return outcome;
+        if (!step.written)
             return Outcome::WriteFailed;
+        if (step.input && step.got < 0) {
+            errno = step.readError;
+            return readFailed();
+        }
         result_.count += std::int64_t(n);
         report();
+        if (ended) {
+            // The file ended before its final chunk: it was cut short.
+            if (!final)
+                return Outcome::WrongPassword;
+            return write(out[cur].data(), o) ? Outcome::Finished : Outcome::WriteFailed;
+        }
+        if (cancelled())
+            return Outcome::Cancelled;
+        pending = o;
+        got = step.got;
     }
-    // The file ended before its final chunk: it was cut short.
-    return final ? Outcome::Finished : Outcome::WrongPassword;
 }
 
 Outcome Run::legacyEncrypt() {

@@ -71,12 +71,13 @@ QByteArray legacyEncrypt(TempFolder &dir, const QByteArray &text, const QByteArr
     return encrypt(dir, text, password, Format::Legacy, r);
 }
 
-// The size of a sealed file of n bytes: the header, the bytes and 17 bytes per chunk. A file
-// that fills whole blocks of reading ends with an empty final chunk.
-qint64 sealedSize(qint64 n) {
-    const qint64 block = 16 * qint64(kChunkSize);
-    const qint64 chunks = n % block == 0 ? n / kChunkSize + 1 : (n + kChunkSize - 1) / kChunkSize;
-    return kHeaderSize + n + chunks * kChunkOverhead;
+// Whether a sealed file of n bytes has the size the format gives it: the header, the bytes and
+// 17 bytes per chunk of 64 KiB. A file of whole chunks may end with one more, empty final chunk
+// (when it fills the writer's last block of reading).
+bool hasSealedSize(qint64 size, qint64 n) {
+    const qint64 chunks = std::max<qint64>(1, (n + kChunkSize - 1) / kChunkSize);
+    const qint64 base = kHeaderSize + n + chunks * kChunkOverhead;
+    return size == base || (n > 0 && n % kChunkSize == 0 && size == base + kChunkOverhead);
 }
 
 QByteArray randomBytes(qsizetype n, quint32 seed) {
@@ -121,7 +122,8 @@ TEST(SealedRoundTrip, GivesBackExactlyTheBytesForEveryKindOfInput) {
         {"czech text", czech},
         {"one chunk exactly", QByteArray(kChunkSize, 'c')},
         {"one chunk and a byte", QByteArray(kChunkSize + 1, 'c')},
-        {"one reading block exactly", randomBytes(16 * kChunkSize, 7)},
+        {"1 MiB exactly", randomBytes(16 * kChunkSize, 7)},
+        {"5 chunks and a half", randomBytes(5 * kChunkSize + kChunkSize / 2, 9)},
         {"20 MB random", randomBytes(20 << 20, 20)},
     };
     for (const Case &c : cases) {
@@ -131,7 +133,7 @@ TEST(SealedRoundTrip, GivesBackExactlyTheBytesForEveryKindOfInput) {
         const QByteArray secret = encrypt(dir, c.text, password, Format::Sealed, &r);
         EXPECT_EQ(r.format, Format::Sealed);
         EXPECT_TRUE(secret.startsWith(QByteArray(kMagic, sizeof kMagic)));
-        EXPECT_EQ(secret.size(), sealedSize(c.text.size()));
+        EXPECT_TRUE(hasSealedSize(secret.size(), c.text.size())) << secret.size();
         if (c.text.size() >= 16) {
             EXPECT_FALSE(secret.contains(c.text.left(16))) << "the text shows through";
         }
@@ -209,7 +211,7 @@ TEST(SealedFormat, AnyChangedByteIsFoundAndNothingIsWritten) {
     TempFolder dir;
     const QByteArray text = randomBytes(3 * kChunkSize + 1000, 3);
     const QByteArray secret = encrypt(dir, text, "pw", Format::Sealed);
-    ASSERT_EQ(secret.size(), sealedSize(text.size()));
+    ASSERT_TRUE(hasSealedSize(secret.size(), text.size()));
     const qsizetype chunk = kChunkSize + kChunkOverhead;
     const qsizetype lastChunk = kHeaderSize + 3 * chunk;
     struct Case {
@@ -551,8 +553,8 @@ TEST(LegacyFormat, LargeFilesMatchTheModelAcrossReadPieces) {
 }
 
 TEST(LegacyFormat, ACrAtTheEndOfAReadPieceIsTextUnlessAnLfFollows) {
-    // Encrypted text (made by the old rule) whose byte at the end of the decrypting reader's
-    // first piece is a CR, once followed by LF (a break) and once by another byte (text).
+    // Encrypted text (made by the old rule) whose byte at the end of one of the decrypting
+    // reader's pieces is a CR, once followed by LF (a break) and once by another byte (text).
     const QByteArray password = "\x01";
     for (const char after : {'\n', 'x'}) {
         SCOPED_TRACE(after == '\n' ? "LF" : "x");
