@@ -179,8 +179,9 @@ void TForm2::runCipher(encryption::Direction direction) {
     const encryption::Format format =
         encrypt && StaryFormat->isChecked() ? encryption::Format::Legacy : encryption::Format::Sealed;
     // The password, taken once for the whole run; encrypting asks for it twice, since a typing
-    // error would lock the file away for good.
-    QString password = Edit1->text();
+    // error would lock the file away for good. The texts share the fields' own storage, which
+    // only emptying the fields releases; the bytes the run uses are a wiped copy of their own.
+    const QString password = Edit1->text();
     if (password.isEmpty()) {
         encryption::Result refused;
         refused.outcome = encryption::Outcome::EmptyPassword;
@@ -188,11 +189,7 @@ void TForm2::runCipher(encryption::Direction direction) {
         return;
     }
     if (encrypt) {
-        QString again = Edit2->text();
-        const bool same = again == password;
-        encryption::wipe(again);
-        if (!same) {
-            encryption::wipe(password);
+        if (Edit2->text() != password) {
             ws_.prompts().showMessage(
                 this, text("heslaneshoda", "Hesla se neshodují: zadejte heslo do obou polí stejně!"));
             return;
@@ -203,15 +200,12 @@ void TForm2::runCipher(encryption::Direction direction) {
                                  text("staryformatvarovani",
                                       "Starý formát je slabá ochrana: kdokoli ho rozluští během několika minut. "
                                       "Použijte ho jen pro výměnu se staršími verzemi. Pokračovat?"),
-                                 MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes) {
-        encryption::wipe(password);
+                                 MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
-    }
     encryption::Request request;
     request.source = ZdrojEdit->text();
     request.target = CilEdit->text();
     request.password = encryption::passwordBytes(password);
-    encryption::wipe(password);
     request.direction = direction;
     request.format = format;
     request.cancel = &cancel_;
