@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -74,11 +77,23 @@ DataSet &data() {
 // The best time of each measurement, in seconds.
 std::map<std::string, double> seconds;
 
-void record(benchmark::State &state, const std::string &name, double elapsed) {
+void record(const std::string &name, double elapsed) {
     auto [it, fresh] = seconds.emplace(name, elapsed);
     if (!fresh)
         it->second = std::min(it->second, elapsed);
+}
+
+void record(benchmark::State &state, const std::string &name, double elapsed) {
+    record(name, elapsed);
     state.counters["MB/s"] = benchmark::Counter(double(data().bytes) / (1 << 20) / elapsed);
+}
+
+// Processor time (user and system) of this process or of its finished children, in seconds.
+double cpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
 }
 
 bool runProgram(const QString &program, const QStringList &args) {
@@ -100,6 +115,8 @@ double openssl(bool encrypt) {
     const QString in = encrypt ? d.plain : secret;
     const QString out = encrypt ? secret : d.dir.filePath(QStringLiteral("back.ctr"));
     QFile::remove(out);
+    ::sync();  // neither side pays for writing back what the other left in the page cache
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     if (!runProgram(QStringLiteral("openssl"),
@@ -107,7 +124,9 @@ double openssl(bool encrypt) {
                      QStringLiteral("-aes-128-ctr"), QStringLiteral("-K"), kKey, QStringLiteral("-iv"), kIv,
                      QStringLiteral("-in"), in, QStringLiteral("-out"), out}))
         return -1;
-    return double(t.nsecsElapsed()) / 1e9;
+    const double elapsed = double(t.nsecsElapsed()) / 1e9;
+    record(std::string("openssl ") + (encrypt ? "encrypt" : "decrypt") + " cpu", cpuSeconds(RUSAGE_CHILDREN) - cpu);
+    return elapsed;
 }
 
 void cipher(benchmark::State &state, Direction direction, Format format, bool cheapKey = false) {
@@ -133,10 +152,13 @@ void cipher(benchmark::State &state, Direction direction, Format format, bool ch
         else
             record(state, peer, peerTime);
         QFile::remove(r.target);  // as for the peer: dropping the old output is not timed
+        ::sync();
+        const double cpu = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer t;
         t.start();
         const auto result = ru4::encryption::run(r);
         const double elapsed = double(t.nsecsElapsed()) / 1e9;
+        record(name + " cpu", cpuSeconds(RUSAGE_SELF) - cpu);
         if (result.outcome != ru4::encryption::Outcome::Finished)
             state.SkipWithError("the cipher failed");
         state.SetIterationTime(elapsed);
@@ -173,7 +195,8 @@ int main(int argc, char **argv) {
     const double mb = double(data().bytes) / (1 << 20);
     std::printf("\nbest of %d runs:\n", kRounds);
     for (const auto &[name, s] : seconds)
-        std::printf("  %-22s %8.3f s %9.1f MB/s\n", name.c_str(), s, name.ends_with(" key") ? 0.0 : mb / s);
+        std::printf("  %-26s %8.3f s %9.1f MB/s\n", name.c_str(), s,
+                    name.ends_with(" key") || name.ends_with(" cpu") ? 0.0 : mb / s);
     auto ratio = [](const std::string &a, const std::string &b) {
         return seconds.count(a) && seconds.count(b) && seconds[b] > 0 ? seconds[a] / seconds[b] : 0.0;
     };
@@ -184,6 +207,10 @@ int main(int argc, char **argv) {
                 ratio("encrypt data", "openssl encrypt"), ratio("decrypt data", "openssl decrypt"));
     std::printf("cheapest key / openssl (all of it):        encrypt %.2fx, decrypt %.2fx\n",
                 ratio("encrypt cheap-key", "openssl encrypt"), ratio("decrypt cheap-key", "openssl decrypt"));
+    std::printf("processor time / openssl's (load aside):   encrypt %.2fx, decrypt %.2fx with the cheapest key; "
+                "old format %.2fx, %.2fx\n",
+                ratio("encrypt cheap-key cpu", "openssl encrypt cpu"), ratio("decrypt cheap-key cpu", "openssl decrypt cpu"),
+                ratio("encrypt old cpu", "openssl encrypt cpu"), ratio("decrypt old cpu", "openssl decrypt cpu"));
     std::printf("old format / openssl:                      encrypt %.2fx, decrypt %.2fx\n",
                 ratio("encrypt old", "openssl encrypt"), ratio("decrypt old", "openssl decrypt"));
     return 0;
