@@ -40,6 +40,9 @@ std::optional<QByteArray> readLine(int fd) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            const int error = errno;
+            wipe(line);
+            errno = error;
             return std::nullopt;
         }
         if (got == 0 || c == '\n')
