@@ -1,10 +1,8 @@
 #include "encryption/encryption_window.h"
 
-#include "documents/app_paths.h"
 #include "documents/workspace.h"
 #include "i18n/message_table.h"
 #include "i18n/window_texts.h"
-#include "platform/codepage/codepage.h"
 #include "platform/inifile/inifile.h"
 #include "platform/prompts/prompts.h"
 #include "platform/ui/command_guard.h"
@@ -35,9 +33,6 @@ const QString kTargetFilter = QStringLiteral(
     "Code|*.rtf;*.txt;*.nfo;*.log;*.diz;*.dic;*.pdb;*.ini;*.html;*.htm;*.xhtml;*.tpl;*.xml;*.php;*.php3;*.php5;"
     "*.phtml;*.inc;*.jse;*.js;*.dic");
 
-// The settings key of the password the field starts with.
-const QString kSettingsSection = QStringLiteral("NASTAVENI");
-const QString kPasswordKey = QStringLiteral("sifrovaciheslo");
 // The tool's own messages in the language files (besides the numbered ones).
 const QString kLanguageSection = QStringLiteral("SIFROVANI");
 
@@ -71,6 +66,19 @@ TForm2::TForm2(Workspace &ws, QWidget *parent)
     Label3->setBuddy(Edit1);
     UkazatHeslo = new QCheckBox(QStringLiteral("ukázat heslo"), this);
     UkazatHeslo->setObjectName(QStringLiteral("UkazatHeslo"));
+    Label4 = new QLabel(QStringLiteral("heslo znovu"), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setEchoMode(QLineEdit::Password);
+    Label4->setBuddy(Edit2);
+    StaryFormat = new QCheckBox(QStringLiteral("starý formát"), this);
+    StaryFormat->setObjectName(QStringLiteral("StaryFormat"));
+    // Neither field offers its text to other programs or keeps it for undo.
+    for (QLineEdit *field : {Edit1, Edit2}) {
+        field->setContextMenuPolicy(Qt::NoContextMenu);
+        field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
     Meridlo = new QProgressBar(this);
     Meridlo->setObjectName(QStringLiteral("Meridlo"));
     Meridlo->setRange(0, 100);
@@ -78,6 +86,8 @@ TForm2::TForm2(Workspace &ws, QWidget *parent)
     sifrovatTl = button(this, "sifrovatTl", "Zašifrovat");
     DesifTl = button(this, "DesifTl", "Dešifrovat");
     OtocTl = button(this, "OtocTl", "Otoč");
+    StopTl = button(this, "StopTl", "zastavit");
+    StopTl->setEnabled(false);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(ZdrojEdit, 0, 0, 1, 2);
@@ -87,23 +97,31 @@ TForm2::TForm2(Workspace &ws, QWidget *parent)
     grid->addWidget(Label3, 2, 0);
     grid->addWidget(Edit1, 2, 1);
     grid->addWidget(UkazatHeslo, 2, 2);
-    grid->addWidget(Meridlo, 3, 0, 1, 3);
+    grid->addWidget(Label4, 3, 0);
+    grid->addWidget(Edit2, 3, 1);
+    grid->addWidget(StaryFormat, 3, 2);
+    grid->addWidget(Meridlo, 4, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(sifrovatTl);
     buttons->addWidget(DesifTl);
+    buttons->addWidget(StopTl);
     buttons->addStretch(1);
     buttons->addWidget(OtocTl);
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->addLayout(buttons, 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(6, 1);
 
     connect(Prochazet1, &QPushButton::clicked, this, guard_.slot(this, &TForm2::Prochazet1Click));
     connect(Prochazet2, &QPushButton::clicked, this, guard_.slot(this, &TForm2::Prochazet2Click));
     connect(sifrovatTl, &QPushButton::clicked, this, guard_.slot(this, &TForm2::sifrovatTlClick));
     connect(DesifTl, &QPushButton::clicked, this, guard_.slot(this, &TForm2::DesifTlClick));
     connect(OtocTl, &QPushButton::clicked, this, guard_.slot(this, &TForm2::OtocTlClick));
-    connect(UkazatHeslo, &QCheckBox::toggled, this,
-            [this](bool shown) { Edit1->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+    // Stop only sets a flag that the run reads: it needs no guard.
+    connect(StopTl, &QPushButton::clicked, this, &TForm2::StopTlClick);
+    connect(UkazatHeslo, &QCheckBox::toggled, this, [this](bool shown) {
+        for (QLineEdit *field : {Edit1, Edit2})
+            field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
 }
 
 TForm2::~TForm2() {
@@ -115,10 +133,7 @@ TForm2::~TForm2() {
 
 void TForm2::FormCreate() {
     setWindowTitle(ws_.caption());
-    // The password the field starts with is a setting (the settings file is read directly:
-    // the window is created before the main window opens it).
-    const IniFile settings(ws_.paths().settingsFile());
-    Edit1->setText(settings.readString(kSettingsSection, kPasswordKey, QString::fromLatin1(kDefaultPassword)));
+    // The password fields start empty: no password is built in or kept in the settings.
     ws_.registerTextWindow(this, i18n::TextWindow::Encryption);
 }
 
@@ -146,10 +161,13 @@ void TForm2::OtocTlClick() {
     CilEdit->setText(source);
 }
 
+void TForm2::StopTlClick() { cancel_ = true; }
+
 void TForm2::setRunning(bool running) {
     running_ = running;
     for (QPushButton *b : {Prochazet1, Prochazet2, sifrovatTl, DesifTl, OtocTl})
         b->setEnabled(!running);
+    StopTl->setEnabled(running);
 }
 
 // The run goes on a worker thread while this handler waits in a local event loop: the window
@@ -157,12 +175,39 @@ void TForm2::setRunning(bool running) {
 void TForm2::runCipher(encryption::Direction direction) {
     if (running_)
         return;
+    const bool encrypt = direction == encryption::Direction::Encrypt;
+    const encryption::Format format =
+        encrypt && StaryFormat->isChecked() ? encryption::Format::Legacy : encryption::Format::Sealed;
+    // The password, taken once for the whole run; encrypting asks for it twice, since a typing
+    // error would lock the file away for good. The texts share the fields' own storage, which
+    // only emptying the fields releases; the bytes the run uses are a wiped copy of their own.
+    const QString password = Edit1->text();
+    if (password.isEmpty()) {
+        encryption::Result refused;
+        refused.outcome = encryption::Outcome::EmptyPassword;
+        report(refused, direction);
+        return;
+    }
+    if (encrypt) {
+        if (Edit2->text() != password) {
+            ws_.prompts().showMessage(
+                this, text("heslaneshoda", "Hesla se neshodují: zadejte heslo do obou polí stejně!"));
+            return;
+        }
+    }
+    if (format == encryption::Format::Legacy &&
+        ws_.prompts().messageBox(this, ws_.caption(),
+                                 text("staryformatvarovani",
+                                      "Starý formát je slabá ochrana: kdokoli ho rozluští během několika minut. "
+                                      "Použijte ho jen pro výměnu se staršími verzemi. Pokračovat?"),
+                                 MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
     encryption::Request request;
     request.source = ZdrojEdit->text();
     request.target = CilEdit->text();
-    // The password's bytes as the program's 8-bit text, taken once for the whole run.
-    request.password = codepage::toAnsi(Edit1->text());
+    request.password = encryption::passwordBytes(password);
     request.direction = direction;
+    request.format = format;
     request.cancel = &cancel_;
     request.progress = [bar = Meridlo](int percent) {
         QMetaObject::invokeMethod(bar, [bar, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
@@ -171,7 +216,11 @@ void TForm2::runCipher(encryption::Direction direction) {
     Meridlo->setValue(0);
     setRunning(true);
 
-    job_ = QtConcurrent::run([request] { return encryption::run(request); });
+    job_ = QtConcurrent::run([request, runner = runner_] {
+        return runner ? runner(request) : encryption::run(request);
+    });
+    // From here on only the run holds the password's bytes; they are wiped when it ends.
+    request.password.reset();
     QFutureWatcher<encryption::Result> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
@@ -191,8 +240,14 @@ void TForm2::runCipher(encryption::Direction direction) {
         }
     } idle{this};
     const encryption::Result result = job_.result();
-    if (result.outcome == encryption::Outcome::Finished)
+    if (result.outcome == encryption::Outcome::Finished) {
         Meridlo->setValue(result.percent);
+        // Done with: the password leaves the window.
+        Edit1->clear();
+        Edit2->clear();
+    } else if (result.outcome == encryption::Outcome::Cancelled) {
+        Meridlo->setValue(0);
+    }
     report(result, direction);
     emit runFinished(result.outcome);
 }
@@ -217,10 +272,26 @@ void TForm2::report(const encryption::Result &result, encryption::Direction dire
     case Outcome::Cancelled:
         return;
     case Outcome::SourceUnopened:
-        message = ws_.messages().text(13);
+        message = withReason(ws_.messages().text(13));
         break;
     case Outcome::TargetUncreated:
         message = ws_.messages().text(14);
+        break;
+    case Outcome::TargetNotAFile:
+        message = text("cilnenisoubor", "Cíl není obyčejný soubor (je to zařízení, roura nebo složka), nic nebylo "
+                                        "zapsáno:") +
+                  u'\n' + CilEdit->text();
+        break;
+    case Outcome::WrongPassword:
+        message = text("spatneheslo", "špatné heslo nebo poškozený soubor");
+        break;
+    case Outcome::LegacyUnsafe:
+        message = text("staryformatnelze",
+                       "Ve starém formátu by se text s tímto heslem nedal dešifrovat zpět, nic nebylo zapsáno: "
+                       "zvolte jiné heslo nebo šifrujte v novém formátu.");
+        break;
+    case Outcome::KeyFailed:
+        message = withReason(text("chybaklice", "Na odvození klíče z hesla nestačí paměť!"));
         break;
     case Outcome::EmptyPassword:
         message = text("prazdneheslo", "Zadejte šifrovací heslo!");

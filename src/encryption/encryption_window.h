@@ -1,6 +1,6 @@
 #pragma once
-// The file encryption tool: the window TForm2, which encrypts or decrypts a saved text file
-// with a password into a second file, and the File menu item that shows it.
+// The file encryption tool: the window TForm2, which encrypts or decrypts a saved file with a
+// password into a second file, and the File menu item that shows it.
 
 #include "documents/subsystems.h"
 #include "platform/ui/command_guard.h"
@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -24,9 +25,6 @@ class Workspace;
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    // The password the field holds when the settings file names none.
-    static constexpr char kDefaultPassword[] = "KlicTajemstvi";
-
     TForm2(Workspace &ws, QWidget *parent);
     ~TForm2() override;
 
@@ -36,8 +34,14 @@ public:
     void sifrovatTlClick();
     void DesifTlClick();
     void OtocTlClick();
+    void StopTlClick();
 
     bool running() const { return running_; }
+
+    // What runs the cipher on the worker thread (encryption::run unless replaced, so that a test
+    // can hold a run at a point of its choosing).
+    using Runner = std::function<encryption::Result(const encryption::Request &)>;
+    void setRunner(Runner runner) { runner_ = std::move(runner); }
 
     // The controls, by their component names.
     QLineEdit *ZdrojEdit;
@@ -45,12 +49,16 @@ public:
     QLineEdit *CilEdit;
     QPushButton *Prochazet2;
     QLabel *Label3;
-    QLineEdit *Edit1;
+    QLineEdit *Edit1;        // the password
     QCheckBox *UkazatHeslo;  // shows the password in the clear while checked
+    QLabel *Label4;
+    QLineEdit *Edit2;        // the password again, asked for when encrypting
+    QCheckBox *StaryFormat;  // encrypt to the old, weak format (for older versions)
     QProgressBar *Meridlo;
     QPushButton *sifrovatTl;
     QPushButton *DesifTl;
     QPushButton *OtocTl;
+    QPushButton *StopTl;     // stops a run; the target stays as it was
 
 signals:
     // A run ended, however it ended (after its message was shown).
@@ -69,6 +77,7 @@ private:
     bool running_ = false;
     std::atomic<bool> cancel_{false};
     QFuture<encryption::Result> job_;
+    Runner runner_;
 };
 
 // Owns the window and connects the menu item "Sifrovat ulozeny soubor".

@@ -198,6 +198,9 @@ constexpr T eZasifrovat[] = {{"sifrovatTl"}};
 constexpr T eDesifrovat[] = {{"DesifTl"}};
 constexpr T eOtocit[] = {{"OtocTl"}};
 constexpr T eUkazatHeslo[] = {{"UkazatHeslo"}};
+constexpr T eHesloZnovu[] = {{"Label4"}};
+constexpr T eStaryFormat[] = {{"StaryFormat"}};
+constexpr T eZastavit[] = {{"StopTl"}};
 
 constexpr TextKey kEncryption[] = {
     {"otevrit", "otevřít", eOtevrit},
@@ -207,6 +210,9 @@ constexpr TextKey kEncryption[] = {
     {"desifrovat", "dešifrovat", eDesifrovat},
     {"otocit", "otočit", eOtocit},
     {"ukazatheslo", "ukázat heslo", eUkazatHeslo},
+    {"hesloznovu", "heslo znovu", eHesloZnovu},
+    {"staryformat", "starý formát", eStaryFormat},
+    {"zastavit", "zastavit", eZastavit},
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ struct WindowInfo {
 // Key counts and the first and last key of each window, in application order.
 const WindowInfo kWindows[] = {
     {TextWindow::Main, "Main", 86, "soubor", "nasprog"},
-    {TextWindow::Encryption, "Encryption", 7, "otevrit", "ukazatheslo"},
+    {TextWindow::Encryption, "Encryption", 10, "otevrit", "zastavit"},
     {TextWindow::SystemUtilities, "SystemUtilities", 21, "win", "mys2"},
     {TextWindow::WordCheck, "WordCheck", 4, "add", "addall"},
     {TextWindow::OnlineLibrary, "OnlineLibrary", 8, "login", "jmenodila"},
