@@ -767,7 +767,7 @@ Result run(const Request &request) {
         return fail(Outcome::EmptyPassword);
     sodiumReady();
 
-    // 1. The source: a missing one ends the run quietly; anything but a regular file is not
+    // The source: a missing one ends the run quietly; anything but a regular file is not
     // read (a pipe or a device could block or never end).
     const QByteArray sourceName = QFile::encodeName(request.source);
     struct stat sourceStat;
@@ -782,7 +782,7 @@ Result run(const Request &request) {
         return fail(Outcome::SourceUnopened, systemError(errno));
     result.size = sourceStat.st_size;
 
-    // 2. The target: not the file being read, under whatever name, and, when it exists,
+    // The target: not the file being read, under whatever name, and, when it exists,
     // a regular file (a link is followed).
     struct stat targetStat;
     if (!request.target.isEmpty() && ::stat(QFile::encodeName(request.target).constData(), &targetStat) == 0) {
@@ -791,14 +791,14 @@ Result run(const Request &request) {
         if (!S_ISREG(targetStat.st_mode))
             return fail(Outcome::TargetNotAFile, kindOf(targetStat.st_mode));
     }
-    // 3. The target, as a temporary file beside it until the run is complete.
+    // The target, as a temporary file beside it until the run is complete.
     // Unbuffered: every write reaches the file at once, so a failing one (a full disk) reports
     // the system's reason right there.
     QSaveFile target(request.target);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(Outcome::TargetUncreated, target.errorString());
 
-    // 4. The cipher.
+    // The cipher, a chunk at a time.
     Run cipher(request, result, target, fd);
     Outcome outcome;
     if (request.direction == Direction::Encrypt) {
@@ -827,7 +827,7 @@ Result run(const Request &request) {
         return fail(outcome);
     }
     source.close();
-    // 5. Put the finished target in its place.
+    // Put the finished target in its place.
     if (!target.commit())
         return fail(Outcome::CloseFailed, target.errorString());
     return result;
