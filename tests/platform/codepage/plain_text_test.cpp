@@ -3,7 +3,11 @@
 
 #include "platform/codepage/plain_text.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 using namespace ru4;
 
@@ -113,4 +117,43 @@ TEST(PlainText, WritesInTheFormatItWasRead) {
     EXPECT_EQ(encodePlainText(QStringLiteral("kůň\r\n€"), {Charset::Windows1250, false, LineBreak::CrLf}),
               QByteArray("k\xf9\xf2\r\n\x80"));
     EXPECT_EQ(describeFormat(PlainTextFormat{}), QStringLiteral("UTF-8 · CRLF"));
+}
+
+TEST(PlainText, AgreesWithQtsUtf8DecoderOnRandomTextsWholeAndInPieces) {
+    // Texts of random characters from every plane, some with one byte changed at random: Qt's
+    // own strict UTF-8 decoder says which are UTF-8, and decoding in random pieces gives what
+    // decoding at once gives.
+    std::mt19937 random(20260213);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 2000; ++round) {
+        std::u32string points;
+        for (int i = 0, n = pick(40); i < n; ++i) {
+            switch (pick(5)) {
+            case 0: points += char32_t(0x20 + pick(0x5F)); break;
+            case 1: points += char32_t(0x80 + pick(0x780)); break;
+            case 2: points += char32_t(0x800 + pick(0xD000)); break;
+            case 3: points += char32_t(0xE000 + pick(0x2000)); break;
+            default: points += char32_t(0x10000 + pick(0x100000)); break;
+            }
+        }
+        QByteArray bytes = QString::fromUcs4(points.data(), points.size()).toUtf8();
+        if (!bytes.isEmpty() && pick(2) == 0)
+            bytes[pick(int(bytes.size()))] = char(pick(256));
+        SCOPED_TRACE(bytes.toHex().toStdString());
+
+        QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString qtText = qt.decode(bytes);
+        PlainTextFormat whole;
+        const QString text = decodePlainText(bytes, &whole);
+        if (qt.hasError()) {
+            EXPECT_EQ(whole.charset, Charset::Windows1250);
+            EXPECT_EQ(text.size(), bytes.size());
+        } else {
+            EXPECT_EQ(whole.charset, Charset::Utf8);
+            EXPECT_EQ(text, qtText);
+        }
+        PlainTextFormat pieces;
+        EXPECT_EQ(decodeInPieces(bytes, 1 + pick(9), &pieces), text);
+        EXPECT_EQ(pieces, whole);
+    }
 }
