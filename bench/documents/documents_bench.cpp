@@ -1,5 +1,5 @@
 // Opening and saving large documents as the program does: a 10 MB RTF document as ".rtf" and
-// as ".ru4", and a 50 MB plain-text file. Each case reports its wall time and the peak memory
+// as ".ru4", and a 50 MB plain-text file (in Windows-1250, and the same text in UTF-8). Each case reports its wall time and the peak memory
 // of the process during the case (peak_MB) and above what the process held when it began
 // (extra_MB). The ".ru4" save is compared with its two parts done by separate tools in the
 // same run: the RTF writer alone plus "gzip -9" of the same bytes (ratio in BM_Ru4SaveRatio).
@@ -89,19 +89,23 @@ QByteArray makePlain(qsizetype target) {
 
 struct Fixtures {
     QByteArray rtf;
-    QString rtfPath, ru4Path, plainPath;
+    QString rtfPath, ru4Path, plainPath, utf8Path;
     Fixtures() {
         rtf = makeRtf(10 << 20);
         rtfPath = file("doc.rtf");
         ru4Path = file("doc.ru4");
         plainPath = file("plain.txt");
-        QFile a(rtfPath), b(ru4Path), c(plainPath);
+        utf8Path = file("utf8.txt");
+        QFile a(rtfPath), b(ru4Path), c(plainPath), d(utf8Path);
         a.open(QIODevice::WriteOnly);
         a.write(rtf);
         b.open(QIODevice::WriteOnly);
         b.write(ru4::CompressStream(rtf));
         c.open(QIODevice::WriteOnly);
-        c.write(makePlain(50 << 20));
+        const QByteArray plain = makePlain(50 << 20);
+        c.write(plain);
+        d.open(QIODevice::WriteOnly);
+        d.write(ru4::codepage::fromAnsi(plain).toUtf8());
     }
 };
 const Fixtures &fixtures() {
@@ -152,13 +156,12 @@ ProbeFigures probe(const char *mode, const QString &path) {
 // The 50 MB plain text opened by the editor (as a dropped file) and by the main window (as a
 // handed-over path, status bar counts included) against Qt's bare QTextEdit::setPlainText of
 // the same text, each in a process of its own, shown and painted once. Ratios of time and of
-// the process's peak memory.
-void BM_OpenPlainAgainstBareWidget(benchmark::State &state) {
-    const Fixtures &f = fixtures();
+// the process's peak memory. The Windows-1250 file is told from UTF-8 at its first accented
+// letter; the UTF-8 file is decoded and checked in the same pass to its end.
+void openAgainstBareWidget(benchmark::State &state, const QString &path) {
     ProbeFigures bare, plain, window;
     for (auto _ : state) {
-        const ProbeFigures b = probe("bare", f.plainPath), p = probe("plain", f.plainPath),
-                           w = probe("app", f.plainPath);
+        const ProbeFigures b = probe("bare", path), p = probe("plain", path), w = probe("app", path);
         if (b.ms <= 0 || p.ms <= 0 || w.ms <= 0 || p.chars != b.chars || w.words != p.words) {
             state.SkipWithError("open_probe failed or the figures disagree");
             return;
@@ -180,6 +183,9 @@ void BM_OpenPlainAgainstBareWidget(benchmark::State &state) {
     state.counters["editor_mem_x"] = plain.peakMb / bare.peakMb;
     state.counters["window_mem_x"] = window.peakMb / bare.peakMb;
 }
+
+void BM_OpenPlainAgainstBareWidget(benchmark::State &state) { openAgainstBareWidget(state, fixtures().plainPath); }
+void BM_OpenUtf8PlainAgainstBareWidget(benchmark::State &state) { openAgainstBareWidget(state, fixtures().utf8Path); }
 
 // The 10 MB RTF document opened by the editor against its two parts measured in the same run:
 // the RTF reader alone into a document without a view, plus Qt's bare widget showing the
@@ -321,6 +327,7 @@ BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(BM_SaveRu4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Ru4SaveRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenPlainAgainstBareWidget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_OpenUtf8PlainAgainstBareWidget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_OpenRtfAgainstReaderAndLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_OpenPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -1,8 +1,9 @@
 // One open of one file in a process of its own, so that its peak memory is its own: the open
 // benchmark runs this program once per way of opening and compares the figures of one run.
 //
-//   open_probe bare  FILE   Qt's QTextEdit::setPlainText of the file's text (decoded and with
-//                           its line breaks made single before the clock starts)
+//   open_probe bare  FILE   Qt's QTextEdit::setPlainText of the file's text (decoded as the
+//                           editor decodes it and with its line breaks made single before the
+//                           clock starts)
 //   open_probe plain FILE   the editor's plain load (ru4::loadTextFile, as a dropped file)
 //   open_probe rich  FILE   the editor's rich load (RTF, or plain text when the file is none)
 //   open_probe reader FILE  the RTF reader alone into a QTextDocument without a view
@@ -17,7 +18,7 @@
 #include "documents/document_files.h"
 #include "documents/compressed_document.h"
 #include "documents/text_loading.h"
-#include "platform/codepage/codepage.h"
+#include "platform/codepage/plain_text.h"
 #include "platform/prompts/scripted_prompts.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/rtf/rtf.h"
@@ -83,7 +84,7 @@ int main(int argc, char **argv) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
                 return 1;
-            text = ru4::codepage::fromAnsi(f.readAll());
+            text = ru4::decodePlainText(f.readAll());  // as the editor decides: mark, UTF-8, Windows-1250
         }
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         auto edit = std::make_unique<QTextEdit>();

@@ -301,6 +301,9 @@ void TForm1::buildBody() {
     statusBar()->setFixedHeight(19 + 4);
     statusBar()->addWidget(statusModified_);
     statusBar()->addWidget(statusInfo_, 1);
+    statusEncoding_ = new QLabel(this);
+    statusEncoding_->setObjectName(QStringLiteral("StatusBarPanel2"));
+    statusBar()->addPermanentWidget(statusEncoding_);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     pageControl_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -313,7 +316,11 @@ void TForm1::buildBody() {
             [this, showPopup](const QPoint &p) { showPopup(pageControl_, p); });
 }
 
-QString TForm1::statusPanel(int index) const { return index == 0 ? statusModified_->text() : statusInfo_->text(); }
+QString TForm1::statusPanel(int index) const {
+    if (index == 2)
+        return statusEncoding_->text();
+    return index == 0 ? statusModified_->text() : statusInfo_->text();
+}
 
 void TForm1::setItemsEnabled(const QStringList &names, bool enabled) {
     for (const QString &n : names)

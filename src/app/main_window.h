@@ -177,6 +177,7 @@ private:
     PageControl *pageControl_ = nullptr;
     QLabel *statusModified_ = nullptr;
     QLabel *statusInfo_ = nullptr;
+    QLabel *statusEncoding_ = nullptr;  // the plain-text encoding and line breaks of the document
     QMenu *popupMenu_ = nullptr;
     QComboBox *fontName_ = nullptr;
     QSpinBox *fontSize_ = nullptr;

@@ -46,8 +46,11 @@ void TForm1::UpdateCursorPos() {
         setItemsEnabled(kWithSelection, false);
         setItemsEnabled({QStringLiteral("Ulozitoznacene1"), QStringLiteral("Zpet1"), QStringLiteral("Odvolatzpet1")},
                    false);
+        statusEncoding_->clear();
         return;
     }
+    // How the document is written as plain text: as it was read, else UTF-8.
+    statusEncoding_->setText(describeFormat(editor->plainTextFormat()));
     if (infoToggle_)
         writeInfoLine(*editor);
     const bool empty = editor->isEmptyText();

@@ -2,9 +2,7 @@
 
 #include "documents/compressed_document.h"
 #include "documents/document_kinds.h"
-#include "documents/file_encoding.h"
 #include "documents/text_loading.h"
-#include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rvf_format.h"
@@ -34,44 +32,40 @@ void loadRtf(QTextDocument &document, const QByteArray &data, const QString &sho
 
 }  // namespace
 
-void readDocumentByKind(QTextDocument &document, const QString &path) {
+std::optional<PlainTextFormat> readDocumentByKind(QTextDocument &document, const QString &path) {
     const QString shown = QDir::toNativeSeparators(path);
     switch (kindOf(path)) {
     case DocumentKind::Bundle:
         throw Error(QStringLiteral("\"%1\" is a tab bundle; unpack it with ru4tool unpack.").arg(shown));
     case DocumentKind::Compressed:
         loadRtf(document, DecompressStream(readWholeFile(path)), shown);
-        return;
+        return std::nullopt;
     case DocumentKind::RichView: {
         const rvf::Decoded decoded = rvf::decode(readWholeFile(path));
         if (!decoded.rtf)
             throw Error(QStringLiteral("Cannot read the rich view document \"%1\": %2.").arg(shown, decoded.problem));
         loadRtf(document, *decoded.rtf, shown);
-        return;
+        return std::nullopt;
     }
     case DocumentKind::Rtf: {
         const QByteArray data = readWholeFile(path);
         const QByteArray rtfData = rtfContent(data);
-        if (!rtfData.isEmpty())
+        if (!rtfData.isEmpty()) {
             loadRtf(document, rtfData, shown);
-        else if (std::optional<QString> text = decodeByByteOrderMark(data))
-            setPlain(document, std::move(*text));
-        else
-            loadRtf(document, data, shown);
-        return;
+            return std::nullopt;
+        }
+        break;  // no RTF inside: plain text, as the editor's rich load takes it
     }
-    case DocumentKind::PlainText: {
-        const QByteArray data = readWholeFile(path);
-        if (std::optional<QString> text = decodeByByteOrderMark(data))
-            setPlain(document, std::move(*text));
-        else
-            setPlain(document, codepage::fromAnsi(data));
-        return;
+    case DocumentKind::PlainText:
+        break;
     }
-    }
+    PlainTextFormat format;
+    setPlain(document, decodePlainText(readWholeFile(path), &format));
+    return format;
 }
 
-QByteArray documentBytesByKind(const QTextDocument &document, const QString &path) {
+QByteArray documentBytesByKind(const QTextDocument &document, const QString &path,
+                               const std::optional<PlainTextFormat> &origin, bool *wroteUtf8Instead) {
     switch (kindOf(path)) {
     case DocumentKind::Bundle:
         throw Error(QStringLiteral("\"%1\": documents are not written as tab bundles; use ru4tool pack.")
@@ -87,15 +81,24 @@ QByteArray documentBytesByKind(const QTextDocument &document, const QString &pat
     case DocumentKind::PlainText:
         break;
     }
-    return codepage::toAnsi(toWholeText(document.toRawText()));
+    const QString text = toWholeText(document.toRawText());
+    PlainTextFormat format = origin.value_or(PlainTextFormat{});
+    if (!canEncode(text, format.charset)) {
+        format = PlainTextFormat{Charset::Utf8, false, format.lineBreak};
+        if (wroteUtf8Instead)
+            *wroteUtf8Instead = true;
+    }
+    return encodePlainText(text, format);
 }
 
-void convertDocumentFile(const QString &in, const QString &out) {
+bool convertDocumentFile(const QString &in, const QString &out) {
     // The whole input is read before anything is written, so in and out may be the same file.
     QTextDocument document;
     document.setUndoRedoEnabled(false);
-    readDocumentByKind(document, in);
-    writeFileSafely(out, documentBytesByKind(document, out));
+    const std::optional<PlainTextFormat> origin = readDocumentByKind(document, in);
+    bool wroteUtf8Instead = false;
+    writeFileSafely(out, documentBytesByKind(document, out, origin, &wroteUtf8Instead));
+    return wroteUtf8Instead;
 }
 
 }  // namespace ru4

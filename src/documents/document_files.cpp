@@ -3,11 +3,12 @@
 #include "documents/compressed_document.h"
 #include "documents/document_kinds.h"
 #include "documents/document_tabs.h"
+#include "documents/encoding_question.h"
 #include "documents/file_encoding.h"
 #include "documents/subsystems.h"
 #include "documents/text_loading.h"
 #include "documents/workspace.h"
-#include "platform/codepage/codepage.h"
+#include "platform/codepage/plain_text.h"
 #include "platform/error/error.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/office_converter.h"
@@ -229,20 +230,20 @@ void DocumentFiles::openHandedOverPath(const QString &path) {
 
 // --- saving -------------------------------------------------------------------------------
 
-void DocumentFiles::writeByKind(RichEdit &editor, const QString &path) {
+bool DocumentFiles::writeByKind(RichEdit &editor, const QString &path) {
     StreamStateGuard keep{editor};
     switch (kindOf(path)) {
     case DocumentKind::Compressed:
         if (upperExtension(path) == QLatin1String(".RU4")) {
             Ulozita(editor, path);
-            return;
+            return true;
         }
         break;  // ".qv2" is written as plain text
     case DocumentKind::Rtf:
         editor.setStreamFormat(StreamFormat::RichText);
         editor.setSelectionStreamMode(false);
         writeFileSafely(path, editor.saveToStream());
-        return;
+        return true;
     case DocumentKind::RichView: {
         RichViewEdit &view = *richView_;
         view.Clear();
@@ -252,14 +253,26 @@ void DocumentFiles::writeByKind(RichEdit &editor, const QString &path) {
         editor.setSelStart(start);
         view.Paste();
         view.SaveRVF(path);
-        return;
+        return true;
     }
     default:
         break;
     }
-    editor.setStreamFormat(StreamFormat::PlainText);
-    editor.setSelectionStreamMode(false);
-    writeFileSafely(path, editor.saveToStream());
+    return writePlainText(editor, path, editor.wholeText());
+}
+
+bool DocumentFiles::writePlainText(RichEdit &editor, const QString &path, const QString &text) {
+    PlainTextFormat format = editor.plainTextFormat();
+    if (!canEncode(text, format.charset)) {
+        // Never a '?' in place of a character: the user chooses UTF-8, or nothing is written.
+        if (!askWriteUtf8Instead(ws_))
+            return false;
+        format = PlainTextFormat{Charset::Utf8, false, format.lineBreak};
+        editor.setPlainTextOrigin(format);
+        ws_.updateCursorPos();  // the status bar names the new encoding
+    }
+    writeFileSafely(path, encodePlainText(text, format));
+    return true;
 }
 
 std::optional<FileDialogResult> DocumentFiles::runSaveDialog(FileDialogRequest &dialog) {
@@ -284,12 +297,13 @@ void DocumentFiles::Ulozit1Click() {
         return;
     if (!tabs.isSaved(sheet)) {
         if (!tabs.isUntitled(sheet)) {
-            writeByKind(*editor, tabs.caption(sheet));
-            tabs.setSaved(sheet, true);
+            if (writeByKind(*editor, tabs.caption(sheet)))
+                tabs.setSaved(sheet, true);
         } else if (const auto chosen = runSaveDialog(saveDialog1_)) {
-            writeByKind(*editor, chosen->fileName);
-            tabs.setCaption(sheet, chosen->fileName);
-            tabs.setSaved(sheet, true);
+            if (writeByKind(*editor, chosen->fileName)) {
+                tabs.setCaption(sheet, chosen->fileName);
+                tabs.setSaved(sheet, true);
+            }
         }
     }
     tabs.setHighlighted(sheet, false);
@@ -304,7 +318,8 @@ void DocumentFiles::Ulozitjako1Click() {
     const auto chosen = runSaveDialog(saveDialog1_);
     if (!chosen)
         return;
-    writeByKind(*editor, chosen->fileName);
+    if (!writeByKind(*editor, chosen->fileName))
+        return;  // the user kept the document from being written
     tabs.setCaption(sheet, chosen->fileName);
     tabs.setSaved(sheet, true);
 }
@@ -332,7 +347,7 @@ void DocumentFiles::Ulozitjestejinam1Click() {
         }
         view.Clear();
     } else {
-        writeByKind(*editor, chosen->fileName);
+        writeByKind(*editor, chosen->fileName);  // also when the user kept it from being written
     }
     gauge.hide();
 }
@@ -369,8 +384,9 @@ void DocumentFiles::Ulozitoznacene1Click() {
     default:
         break;
     }
-    // The selected text with CR LF between its lines and no break after the last one.
-    writeFileSafely(path, codepage::toAnsi(editor->selText()));
+    // The selected text with the document's line breaks between its lines and no break after
+    // the last one, in the document's plain-text format.
+    writePlainText(*editor, path, editor->selText());
 }
 
 }  // namespace ru4

@@ -47,8 +47,11 @@ public:
     FileDialogRequest &openDialog1() { return openDialog1_; }
     void presetSaveDialogFor(const QString &caption);
 
-    // Writes the active document to path by the kind of path.
-    void writeByKind(RichEdit &editor, const QString &path);
+    // Writes the active document to path by the kind of path. Plain text is written in the
+    // document's plain-text format (PlainTextFormat: as it was read, else UTF-8); where
+    // Windows-1250 cannot hold a character, the user is asked to write UTF-8 instead. False when
+    // the user chose not to write.
+    bool writeByKind(RichEdit &editor, const QString &path);
 
     // RichViewEdit1 and the office converter.
     RichViewEdit &richView() { return *richView_; }
@@ -64,6 +67,9 @@ private:
     // Rich view import into editor; false after the error box.
     bool importRichView(RichEdit &editor, const QString &path);
     std::optional<FileDialogResult> runSaveDialog(FileDialogRequest &dialog);
+    // Writes text (CR LF between paragraphs) in editor's plain-text format, after the question
+    // where the format cannot hold it; false when the user chose not to write.
+    bool writePlainText(RichEdit &editor, const QString &path, const QString &text);
     void showErrorBox();
     void newTab();
     void applyConverterFilters();

@@ -1,5 +1,6 @@
 // The Konvert1 commands of the main window: re-encode a chosen file to ANSI, UTF-8 or UTF-16.
 #include "documents/document_files.h"
+#include "documents/encoding_question.h"
 #include "documents/file_encoding.h"
 #include "documents/subsystems.h"
 #include "documents/workspace.h"
@@ -32,7 +33,8 @@ private:
             return;
         dialog.fileName = chosen->fileName;
         dialog.filterIndex = chosen->filterIndex;
-        ConvertFileEncoding(chosen->fileName, target);
+        // Where ANSI cannot hold the text, the user chooses UTF-8 or leaves the file as it is.
+        ConvertFileEncoding(chosen->fileName, target, [this] { return askWriteUtf8Instead(ws_); });
     }
 
     Workspace &ws_;

@@ -1,13 +1,13 @@
 #include "documents/file_encoding.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/plain_text.h"
 #include "platform/error/error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryFile>
 #include <cstdio>
@@ -18,31 +18,7 @@ namespace {
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
-// Decodes a byte stream block by block; sequences split between blocks are carried over.
-class BlockDecoder {
-public:
-    explicit BlockDecoder(TextEncoding source) : source_(source) {
-        if (source == TextEncoding::Utf8)
-            decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        else if (source == TextEncoding::Utf16)
-            decoder_ = QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
-    }
-    QString decode(const QByteArray &block) {
-        if (source_ == TextEncoding::Ansi)
-            return codepage::fromAnsi(block);
-        return decoder_.decode(block);
-    }
-    QString finish() {
-        if (source_ == TextEncoding::Ansi)
-            return {};
-        return decoder_.decode(QByteArrayView());
-    }
-
-private:
-    TextEncoding source_;
-    QStringDecoder decoder_;
-};
-
+// Encodes text block by block into a re-encoding target.
 class BlockEncoder {
 public:
     explicit BlockEncoder(TextEncoding target) : target_(target) {
@@ -62,38 +38,66 @@ private:
     QStringEncoder encoder_;
 };
 
-// Copies the text of source into target re-encoded, after target's mark.
-void copyText(QFile &source, QIODevice &target, const QString &sourcePath, const QString &targetName,
-              TextEncoding to) {
-    const QByteArray head = source.peek(3);
-    int bom = 0;
-    const TextEncoding from = detectEncoding(head, &bom);
-    source.skip(bom);
-    BlockDecoder decoder(from);
-    BlockEncoder encoder(to);
+enum class Copied { Whole, TargetCannotHold };
+
+// Copies the text of source into target re-encoded, after target's mark. The source is decoded
+// by the plain-text rule as it is read (PlainTextDecoder); where the decoder finds that it is
+// Windows-1250 after all, the copy starts again. An ANSI target stops at the first block that
+// Windows-1250 cannot hold, before writing it.
+Copied copyText(QFile &source, QFileDevice &target, const QString &sourcePath, const QString &targetName,
+                TextEncoding to) {
     auto put = [&](const QByteArray &bytes) {
         if (!bytes.isEmpty() && target.write(bytes) != bytes.size())
             throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(targetName), target.errorString()));
     };
-    put(byteOrderMark(to));
+    auto rewind = [&](qint64 from) {
+        if (!source.seek(from))
+            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(shown(sourcePath), source.errorString()));
+        if (!target.seek(0) || !target.resize(0))
+            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(targetName), target.errorString()));
+        put(byteOrderMark(to));
+    };
+    PlainTextDecoder decoder(source.peek(3));
+    rewind(decoder.markLength());
+    std::optional<BlockEncoder> encoder(std::in_place, to);
     constexpr qint64 kBlock = 4096 * 16;
-    QString pending;  // a high surrogate waiting for its pair
+    QByteArray carry;  // the start of a sequence that the last block cut off
+    QString text;
     while (true) {
         const QByteArray block = source.read(kBlock);
-        if (block.isEmpty()) {
-            if (source.error() != QFileDevice::NoError || !source.atEnd())
-                throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(shown(sourcePath), source.errorString()));
-            break;
+        if (block.isEmpty() && (source.error() != QFileDevice::NoError || !source.atEnd()))
+            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(shown(sourcePath), source.errorString()));
+        const QByteArray bytes = carry + block;
+        const bool last = source.atEnd();
+        text.resize(PlainTextDecoder::room(bytes.size()));
+        const PlainTextDecoder::Step step = decoder.decode(bytes, last, text.data());
+        if (step.startAgain) {
+            rewind(decoder.markLength());
+            encoder.emplace(to);
+            carry.clear();
+            continue;
         }
-        QString text = pending + decoder.decode(block);
-        pending.clear();
-        if (!text.isEmpty() && text.back().isHighSurrogate()) {
-            pending = text.back();
-            text.chop(1);
-        }
-        put(encoder.encode(text));
+        carry = bytes.mid(step.bytes);
+        text.truncate(step.units);
+        if (to == TextEncoding::Ansi && !codepage::representable(text))
+            return Copied::TargetCannotHold;
+        put(encoder->encode(text));
+        if (last)
+            return Copied::Whole;
     }
-    put(encoder.encode(pending + decoder.finish()));
+}
+
+// Re-encodes into a target device; an ANSI target that cannot hold the text is written as
+// UTF-8 when writeUtf8Instead agrees. The encoding written, or std::nullopt (nothing written).
+std::optional<TextEncoding> copyInto(QFile &source, QFileDevice &target, const QString &sourcePath,
+                                     const QString &targetName, TextEncoding to,
+                                     const std::function<bool()> &writeUtf8Instead) {
+    if (copyText(source, target, sourcePath, targetName, to) == Copied::Whole)
+        return to;
+    if (writeUtf8Instead && !writeUtf8Instead())
+        return std::nullopt;
+    copyText(source, target, sourcePath, targetName, TextEncoding::Utf8);
+    return TextEncoding::Utf8;
 }
 
 }  // namespace
@@ -151,7 +155,8 @@ std::optional<TextEncoding> encodingByName(const QString &name) {
     return std::nullopt;
 }
 
-void ConvertFileEncoding(const QString &path, TextEncoding target) {
+std::optional<TextEncoding> ConvertFileEncoding(const QString &path, TextEncoding target,
+                                                const std::function<bool()> &writeUtf8Instead) {
     const QFileInfo info(path);
     if (info.isDir())
         throw Error(QStringLiteral("Cannot open file \"%1\". It is a folder.").arg(shown(path)));
@@ -166,17 +171,24 @@ void ConvertFileEncoding(const QString &path, TextEncoding target) {
     // goes to the system's temporary folder and is copied over the original afterwards.
     QSaveFile beside(path);
     if (beside.open(QIODevice::WriteOnly)) {
-        copyText(source, beside, path, path, target);
+        const std::optional<TextEncoding> written = copyInto(source, beside, path, path, target, writeUtf8Instead);
         source.close();
+        if (!written) {
+            beside.cancelWriting();
+            return std::nullopt;
+        }
         if (!beside.commit())
             throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), beside.errorString()));
-        return;
+        return written;
     }
     QTemporaryFile temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("ru4-XXXXXX.tmp")));
     if (!temporary.open())
         throw Error(QStringLiteral("Cannot create a temporary file. %1").arg(temporary.errorString()));
-    copyText(source, temporary, path, temporary.fileName(), target);
+    const std::optional<TextEncoding> written =
+        copyInto(source, temporary, path, temporary.fileName(), target, writeUtf8Instead);
     source.close();
+    if (!written)
+        return std::nullopt;
     if (!temporary.flush() || !temporary.seek(0))
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(temporary.fileName()), temporary.errorString()));
     QFile original(path);
@@ -189,6 +201,7 @@ void ConvertFileEncoding(const QString &path, TextEncoding target) {
     }
     if (!original.flush())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), original.errorString()));
+    return written;
 }
 
 }  // namespace ru4

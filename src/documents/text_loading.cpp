@@ -5,25 +5,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtf.h"
 
-#include <QStringDecoder>
-
 namespace ru4 {
-
-namespace {
-
-// The plain load of text marked as UTF-8 or UTF-16, decoded a piece at a time into the editor.
-void loadUnicodeText(RichEdit &editor, const QByteArray &data, const ByteOrderMark &mark) {
-    QStringDecoder decoder(mark.encoding, QStringConverter::Flag::ConvertInitialBom);
-    RichEdit::PlainLoad load(editor);
-    const QByteArrayView bytes = QByteArrayView(data).sliced(mark.length);
-    for (qsizetype at = 0; at < bytes.size(); at += RichEdit::kPlainLoadPiece)
-        load.add(QString(decoder.decode(bytes.sliced(at, qMin(RichEdit::kPlainLoadPiece, bytes.size() - at)))));
-    load.add(QString(decoder.decode(QByteArrayView())));  // what an incomplete sequence at the end leaves
-    load.finish();
-    editor.setStreamFormat(StreamFormat::RichText);
-}
-
-}  // namespace
 
 QByteArray rtfContent(const QByteArray &data) {
     if (rtf::isRtf(data))
@@ -53,11 +35,8 @@ void loadTextBytes(RichEdit &editor, const QByteArray &data, StreamFormat format
             return;
         }
     }
-    if (const std::optional<ByteOrderMark> mark = byteOrderMarkOf(data)) {
-        loadUnicodeText(editor, data, *mark);
-        return;
-    }
-    // Not RTF: a rich load takes the bytes as plain text in the ANSI code page, as a plain load.
+    // Not RTF: a rich load takes the bytes as plain text, as a plain load (by their byte-order
+    // mark, else UTF-8 where they are valid UTF-8, else Windows-1250).
     editor.setStreamFormat(StreamFormat::PlainText);
     editor.loadFromStream(data);
     editor.setStreamFormat(StreamFormat::RichText);

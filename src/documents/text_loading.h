@@ -1,7 +1,8 @@
 #pragma once
 // Loading a text file into an editor as the open paths do. A rich load parses RTF and takes
-// anything else as plain text; a plain load takes the bytes as text. Plain text is in the ANSI
-// code page unless the file starts with a UTF-8 or UTF-16 byte-order mark, which then decides.
+// anything else as plain text; a plain load takes the bytes as text. Plain text is decoded by
+// its byte-order mark, else as UTF-8 where it is valid UTF-8, else as Windows-1250, and the
+// editor keeps that format as the document's plain-text origin.
 
 #include "platform/richedit/rich_edit.h"
 

@@ -567,6 +567,20 @@ constexpr TextKey kCloseQuestion[] = {
 };
 
 // ---------------------------------------------------------------------------------------------
+// The question before a Windows-1250 text that the code page cannot hold is written
+// ---------------------------------------------------------------------------------------------
+constexpr T eText[] = {{"EncodingQuestion"}};
+constexpr T eYes[] = {{"EncodingYes"}};
+constexpr T eCancel[] = {{"EncodingCancel"}};
+
+constexpr TextKey kEncodingQuestion[] = {
+    {"zapsatutf8", "Kódování Windows-1250 neumí uložit všechny znaky dokumentu. Uložit dokument v kódování UTF-8?",
+     eText},
+    {"ano", "&Ano", eYes},
+    {"storno", "Storno", eCancel},
+};
+
+// ---------------------------------------------------------------------------------------------
 // Message-table entries filled when a window's texts are applied
 // ---------------------------------------------------------------------------------------------
 constexpr int kMainMessages[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 15, 16};
@@ -592,6 +606,7 @@ std::span<const TextKey> windowTexts(TextWindow window)
     case TextWindow::FontDialog: return kFontDialog;
     case TextWindow::SearchDialogs: return kSearchDialogs;
     case TextWindow::CloseQuestion: return kCloseQuestion;
+    case TextWindow::EncodingQuestion: return kEncodingQuestion;
     }
     return {};
 }

@@ -37,6 +37,7 @@ enum class TextWindow {
     FontDialog,       // CharFontDialog, read at each creation
     SearchDialogs,    // FindDialog and ReplaceDialog, read each time they are shown
     CloseQuestion,    // the question before an unsaved document closes
+    EncodingQuestion, // the question before text that Windows-1250 cannot hold is written
 };
 
 // The keys of a window in the order they are applied.

@@ -18,7 +18,10 @@ int convert(const QStringList &args) {
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write; its extension decides the kind."));
     const int done = parseCommandLine(parser, QStringLiteral("convert"),
                                QStringLiteral("Converts a document to the kind of OUT's extension, as opening IN and "
-                                              "saving it as OUT in the program would."),
+                                              "saving it as OUT in the program would. Plain text is read by its "
+                                              "byte-order mark, else as UTF-8 where it is valid UTF-8, else as "
+                                              "Windows-1250, and written back in the encoding, mark and line breaks "
+                                              "it was read with; other documents are written as UTF-8."),
                                args, 2, 2);
     if (done >= 0)
         return done;
@@ -28,7 +31,9 @@ int convert(const QStringList &args) {
     if (needsOfficeConverter(in, out))
         return convertWithOffice(in, out);
     try {
-        ru4::convertDocumentFile(in, out);
+        if (ru4::convertDocumentFile(in, out))
+            printError(QStringLiteral("%1 is written in UTF-8: Windows-1250 cannot hold every character of the text")
+                           .arg(out));
     } catch (const ru4::Error &e) {
         printDocumentError(e.message(), in);
         return 1;
@@ -42,8 +47,11 @@ int reencode(const QStringList &args) {
     parser.addPositionalArgument(QStringLiteral("ENCODING"), QStringLiteral("ansi, utf8 or utf16."));
     const int done = parseCommandLine(parser, QStringLiteral("reencode"),
                                QStringLiteral("Re-encodes a text file to the ANSI code page (Windows-1250), UTF-8 or "
-                                              "UTF-16 with a byte-order mark. The file is replaced only after the whole "
-                                              "text was written."),
+                                              "UTF-16 with a byte-order mark. The file is read by its byte-order mark, "
+                                              "else as UTF-8 where it is valid UTF-8, else as Windows-1250. Text that "
+                                              "Windows-1250 cannot hold is written in UTF-8 instead, with a note on "
+                                              "the error output. The file is replaced only after the whole text was "
+                                              "written."),
                                args, 2, 2);
     if (done >= 0)
         return done;
@@ -54,7 +62,10 @@ int reencode(const QStringList &args) {
         return 2;
     }
     try {
-        ru4::ConvertFileEncoding(file, *target);
+        // Where ANSI cannot hold the text, UTF-8 is written instead of any '?'.
+        if (ru4::ConvertFileEncoding(file, *target) != *target)
+            printError(QStringLiteral("%1 is written in UTF-8: Windows-1250 cannot hold every character of the text")
+                           .arg(file));
     } catch (const ru4::Error &e) {
         printError(e.message());
         return 1;

@@ -35,15 +35,17 @@ TEST(Ru4ToolConvert, ChainsThroughEveryKindByExtension) {
     EXPECT_TRUE(inflated->contains("\\b bold"));
     EXPECT_TRUE(ru4::rvf::decode(tmp.read(tmp.file("b.rvf"))).rtf.has_value());
     EXPECT_TRUE(tmp.read(tmp.file("c.rtf")).contains("\\b bold"));
-    // ".qv2" is written as plain text, like every other extension that is not a document kind.
-    EXPECT_EQ(tmp.read(tmp.file("d.qv2")), "Hello bold \xe8\xe1p\r\nsecond");
-    EXPECT_EQ(tmp.read(tmp.file("e.html")), "Hello bold \xe8\xe1p\r\nsecond");
-    EXPECT_EQ(tmp.read(tmp.file("f.txt")), "Hello bold \xe8\xe1p\r\nsecond");
+    // ".qv2" is written as plain text, like every other extension that is not a document kind;
+    // a document that was not read from plain text is written as UTF-8 without a mark.
+    const QByteArray plain = QStringLiteral("Hello bold čáp\r\nsecond").toUtf8();
+    EXPECT_EQ(tmp.read(tmp.file("d.qv2")), plain);
+    EXPECT_EQ(tmp.read(tmp.file("e.html")), plain);
+    EXPECT_EQ(tmp.read(tmp.file("f.txt")), plain);
     // Plain text read by its byte-order mark.
     tmp.write("u.txt", "\xEF\xBB\xBF" + QStringLiteral("žluť").toUtf8());
     ASSERT_EQ(ru4tool({"convert", "u.txt", "u.rtf"}, tmp.path()).code, 0);
     ASSERT_EQ(ru4tool({"convert", "u.rtf", "u2.txt"}, tmp.path()).code, 0);
-    EXPECT_EQ(tmp.read(tmp.file("u2.txt")), "\x9elu\x9d");
+    EXPECT_EQ(tmp.read(tmp.file("u2.txt")), QStringLiteral("žluť").toUtf8());
 }
 
 TEST(Ru4ToolConvert, BadInputExitsNonZeroAndLeavesNoOutput) {

@@ -63,7 +63,7 @@ TEST(SaveAs, WritesByTheKindOfTheName) {
     MainWindowFixture f;
     f.start();
     newDocument(f);
-    const QByteArray plain = "Hello bold\r\n\xe8\xe1ra";
+    const QByteArray plain = QStringLiteral("Hello bold\r\nčára").toUtf8();  // UTF-8: no plain-text origin
     struct Case {
         const char *name;
         std::function<void(const QByteArray &)> check;
@@ -219,7 +219,7 @@ TEST(SaveSelection, ByKindThenSaveWritesTheWholeDocument) {
         const char *name;
         std::function<void(const QByteArray &)> check;
     } cases[] = {
-        {"s.txt", [](const QByteArray &b) { EXPECT_EQ(b, "bold\r\n\xe8\xe1"); }},
+        {"s.txt", [](const QByteArray &b) { EXPECT_EQ(b, QStringLiteral("bold\r\nčá").toUtf8()); }},
         {"s.rtf",
          [](const QByteArray &b) {
              EXPECT_TRUE(b.contains("bold"));

@@ -45,6 +45,7 @@ const WindowInfo kWindows[] = {
     {TextWindow::FontDialog, "FontDialog", 15, "pismodlg", "storno"},
     {TextWindow::SearchDialogs, "SearchDialogs", 13, "hledatdlg", "storno"},
     {TextWindow::CloseQuestion, "CloseQuestion", 4, "ulozitzmeny", "storno"},
+    {TextWindow::EncodingQuestion, "EncodingQuestion", 3, "zapsatutf8", "storno"},
 };
 
 void PrintTo(const WindowInfo &w, std::ostream *os) { *os << w.label; }

@@ -74,6 +74,15 @@ public:
         return messageBox(parent, title, text, MessageIcon::Question, MessageButtons::YesNoCancel);
     }
 
+    // A question with two buttons whose texts the caller gives (in the order yes, cancel);
+    // closing the box is the cancel answer. Answers Yes or Cancel.
+    virtual MessageAnswer askYesCancel(QWidget *parent, const QString &title, const QString &text,
+                                       const QStringList &buttonTexts) {
+        (void)buttonTexts;
+        const MessageAnswer a = messageBox(parent, title, text, MessageIcon::Question, MessageButtons::OkCancel);
+        return a == MessageAnswer::Ok || a == MessageAnswer::Yes ? MessageAnswer::Yes : MessageAnswer::Cancel;
+    }
+
     // The program's own character font dialog, which chooseFont shows in place of the
     // platform's (the platform's font dialog knows no text colour).
     using FontDialog = std::function<std::optional<FontChoice>(QWidget *parent, const FontChoice &initial)>;

@@ -62,6 +62,19 @@ MessageAnswer QtPrompts::askYesNoCancel(QWidget *parent, const QString &title, c
     }
 }
 
+MessageAnswer QtPrompts::askYesCancel(QWidget *parent, const QString &title, const QString &text,
+                                      const QStringList &buttonTexts) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    const QMessageBox::StandardButton order[] = {QMessageBox::Yes, QMessageBox::Cancel};
+    for (int i = 0; i < 2 && i < buttonTexts.size(); ++i)
+        if (!buttonTexts[i].isEmpty())
+            box.button(order[i])->setText(buttonTexts[i]);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::Cancel;
+}
+
 std::optional<FileDialogResult> QtPrompts::fileDialog(QWidget *parent, const FileDialogRequest &request, bool save) {
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

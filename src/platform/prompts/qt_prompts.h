@@ -19,6 +19,8 @@ public:
     bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
     MessageAnswer askYesNoCancel(QWidget *parent, const QString &title, const QString &text,
                                  const QStringList &buttonTexts) override;
+    MessageAnswer askYesCancel(QWidget *parent, const QString &title, const QString &text,
+                               const QStringList &buttonTexts) override;
 
 private:
     std::optional<FileDialogResult> fileDialog(QWidget *parent, const FileDialogRequest &request, bool save);

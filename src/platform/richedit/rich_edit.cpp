@@ -137,16 +137,28 @@ void RichEdit::loadFromStream(const QByteArray &data) {
         QTextCursor c = textCursor();
         c.beginEditBlock();
         if (plain)
-            c.insertText(normalizeBreaks(codepage::fromAnsi(data)));
+            c.insertText(normalizeBreaks(decodePlainText(data)));
         else
             limit = rtf::insert(c, data);
         c.endEditBlock();
         setTextCursor(c);
     } else if (plain) {
+        PlainTextDecoder decoder(data);
         PlainLoad load(*this);
         // Decoded a piece at a time: the document holds the text, nothing else holds all of it.
-        for (qsizetype at = 0; at < data.size(); at += kPlainLoadPiece)
-            load.addAnsi(data.constData() + at, qMin(kPlainLoadPiece, data.size() - at));
+        const QByteArrayView bytes(data);
+        qsizetype at = decoder.markLength();
+        while (at < bytes.size()) {
+            const qsizetype size = qMin(kPlainLoadPiece, bytes.size() - at);
+            const qsizetype used = load.addBytes(decoder, bytes.sliced(at, size), at + size == bytes.size());
+            if (used < 0) {
+                load.startAgain();
+                at = decoder.markLength();
+                continue;
+            }
+            at += used;
+        }
+        plainOrigin_ = decoder.format();  // before the listeners hear of the load
         load.finish();
     } else {
         loading_ = true;
@@ -162,6 +174,7 @@ void RichEdit::loadFromStream(const QByteArray &data) {
         // would lose the rest without a word.
         if (!limit.isEmpty())
             document()->clear();
+        plainOrigin_.reset();
         markLoaded();
     }
     if (plain)
@@ -217,7 +230,7 @@ RichEdit::PlainLoad::PlainLoad(RichEdit &editor) : editor_(editor) {
     doc->clear();
     // The counts take their figures from the text as it goes in, not from the document after.
     editor_.counts_->beginLoad();
-    buffer_.reserve(kPlainLoadPiece);
+    buffer_.reserve(PlainTextDecoder::room(kPlainLoadPiece));
 }
 
 RichEdit::PlainLoad::~PlainLoad() {
@@ -245,15 +258,28 @@ void RichEdit::PlainLoad::add(QStringView piece) {
         flush();
 }
 
-void RichEdit::PlainLoad::addAnsi(const char *data, qsizetype size) {
+qsizetype RichEdit::PlainLoad::addBytes(PlainTextDecoder &decoder, QByteArrayView piece, bool last) {
     // Decoded straight into the buffer, and its breaks made LF there.
     const qsizetype at = buffer_.size();
-    buffer_.resize(at + size);
+    buffer_.resize(at + PlainTextDecoder::room(piece.size()));
     QChar *text = buffer_.data() + at;
-    codepage::fromAnsi(data, size, text);
-    buffer_.truncate(at + writeBreaksAsLf(text, size, text, afterCr_));
+    const PlainTextDecoder::Step step = decoder.decode(piece, last, text);
+    if (step.startAgain) {
+        buffer_.truncate(at);
+        return -1;
+    }
+    buffer_.truncate(at + writeBreaksAsLf(text, step.units, text, afterCr_));
     if (buffer_.size() >= kPlainLoadPiece)
         flush();
+    return step.bytes;
+}
+
+void RichEdit::PlainLoad::startAgain() {
+    buffer_.truncate(0);
+    afterCr_ = false;
+    tally_ = TextCounts::Tally();
+    cursor_.select(QTextCursor::Document);
+    cursor_.removeSelectedText();
 }
 
 void RichEdit::PlainLoad::finish() {
@@ -270,7 +296,14 @@ void RichEdit::PlainLoad::finish() {
     editor_.announceLoaded();
 }
 
-QByteArray RichEdit::plainBytes(const QString &text) const { return codepage::toAnsi(text); }
+QByteArray RichEdit::plainBytes(const QString &text) const {
+    PlainTextFormat format = plainTextFormat();
+    // Nothing becomes '?': text that Windows-1250 cannot hold is written as UTF-8. (The save
+    // commands ask the user before they get here.)
+    if (!canEncode(text, format.charset))
+        format = PlainTextFormat{Charset::Utf8, false, format.lineBreak};
+    return encodePlainText(text, format);
+}
 
 QByteArray RichEdit::saveToStream() {
     QByteArray out;

@@ -7,6 +7,7 @@
 // between paragraphs, so a break counts two there. The line list counts display lines while
 // the editor wraps and paragraphs when it does not; an empty last line is not counted.
 
+#include "platform/codepage/plain_text.h"
 #include "platform/richedit/paragraph_attributes.h"
 #include "platform/richedit/text_counts.h"
 
@@ -32,11 +33,21 @@ public:
     void setSelectionStreamMode(bool on) { selectionMode_ = on; }
 
     // Load and save in the current stream format and mode. A plain-text load or save sets
-    // the stream format back to rich text afterwards. Failures throw ru4::Error.
+    // the stream format back to rich text afterwards. Failures throw ru4::Error. A plain load
+    // decodes the bytes by their byte-order mark, else as UTF-8 when they are valid UTF-8, else
+    // as Windows-1250 (PlainTextDecoder); a whole-document plain load records that format as
+    // the document's plain-text origin, and a plain save writes in it.
     void loadFromFile(const QString &path);
     void loadFromStream(const QByteArray &data);
     void saveToFile(const QString &path);
     QByteArray saveToStream();
+    // The charset, mark and line breaks of the plain text the document was loaded from;
+    // std::nullopt for a document of another origin (new, rich, converted).
+    const std::optional<PlainTextFormat> &plainTextOrigin() const { return plainOrigin_; }
+    void setPlainTextOrigin(std::optional<PlainTextFormat> origin) { plainOrigin_ = origin; }
+    // What a plain save writes: the origin's format, else UTF-8 without a mark.
+    PlainTextFormat plainTextFormat() const { return plainOrigin_.value_or(PlainTextFormat{}); }
+
     // After the whole text was replaced by a load: no undo history, not modified, the caret at
     // the start, and a change event so that listeners see that state.
     void markLoaded();
@@ -69,7 +80,12 @@ public:
         PlainLoad(const PlainLoad &) = delete;
         PlainLoad &operator=(const PlainLoad &) = delete;
         void add(QStringView piece);
-        void addAnsi(const char *data, qsizetype size);  // bytes in the ANSI code page
+        // Bytes decoded by decoder straight into the load: returns the bytes of piece consumed
+        // (the rest begins the next piece), or -1 when the decoder asks to start again, which
+        // startAgain() then does.
+        qsizetype addBytes(PlainTextDecoder &decoder, QByteArrayView piece, bool last);
+        // Empties the document and the counts, as at the beginning of the load.
+        void startAgain();
         void finish();
 
     private:
@@ -163,6 +179,7 @@ private:
 
     StreamFormat streamFormat_ = StreamFormat::RichText;
     bool selectionMode_ = false;
+    std::optional<PlainTextFormat> plainOrigin_;
     TextCounts *counts_ = nullptr;
     int lastPosition_ = -1;
     int lastAnchor_ = -1;
