@@ -12,9 +12,11 @@
 #include "server/library_server_process.h"
 #include "server/library_store.h"
 #include "server/pg_cluster.h"
-#include "support/temp_folder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -62,7 +64,7 @@ void insertRows(server::LibraryStore &store, const QString &head, const QString 
 
 struct Library {
     std::unique_ptr<test::PostgresCluster> cluster;
-    test::TempFolder dir;
+    QTemporaryDir dir;
     std::unique_ptr<test::LibraryServerProcess> server;
     QStringList codes;
     QString problem;
@@ -84,7 +86,7 @@ Library *library(bool postgres) {
         }
         url = l.cluster->url();
     }
-    const QString data = l.dir.file("data");
+    const QString data = l.dir.filePath("data");
     QDir().mkpath(data);
     {
         server::LibraryStore store(url, data + "/library.sqlite");
@@ -102,7 +104,11 @@ Library *library(bool postgres) {
         QSqlQuery analyse(store.database());
         analyse.exec(QStringLiteral("ANALYZE"));
     }
-    const QString config = l.dir.write("bench.ini", "[limits]\nloginsPerMinute=0\nregistrationsPerHour=0\n");
+    const QString config = l.dir.filePath("bench.ini");
+    QFile settings(config);
+    settings.open(QIODevice::WriteOnly);
+    settings.write("[limits]\nloginsPerMinute=0\nregistrationsPerHour=0\n");
+    settings.close();
     QStringList extra{"--config", config};
     if (postgres)
         extra << "--database" << url;

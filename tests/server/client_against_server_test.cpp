@@ -143,7 +143,10 @@ void wholeRound(const QStringList &database) {
     w.Button1->click();
     EXPECT_EQ(w.Label1->text(), "31");
     EXPECT_EQ(w.SpinEdit1->maximum(), 31);
-    EXPECT_EQ(w.SpinEdit1->value(), 31);  // the limit follows the credit: 99 is above it
+    // The limit fell to 0 with the credit of 0 and stays there until the user raises it.
+    EXPECT_EQ(w.SpinEdit1->value(), 0);
+    EXPECT_TRUE(f.listed().isEmpty());
+    w.SpinEdit1->setValue(31);  // refreshes
     ASSERT_EQ(f.listed(), ids);
     EXPECT_EQ(f.cell(0, 3), "30");
     EXPECT_EQ(f.cell(1, 3), "31");
