@@ -183,10 +183,27 @@ ServiceReply LibraryService::login(const QHash<QString, QByteArray> &form, const
     return textReply({kSuccess, QString::number(*credit)});
 }
 
+void LibraryService::followGeneration() {
+    const qint64 generation = store_.generation();
+    if (generation != lists_.generation) {
+        lists_.works.clear();
+        lists_.writers.clear();
+        lists_.styles.clear();
+        lists_.generation = generation;
+    }
+}
+
 ServiceReply LibraryService::works(const QHash<QString, QByteArray> &form) {
     const std::optional<qint64> limit = whole(text(form, "cena"));
     if (!limit)
         return textReply({kBadRequest});
+    // Every refresh asks for the list; it is made again only after a change.
+    followGeneration();
+    if (const auto cached = lists_.works.constFind(*limit); cached != lists_.works.constEnd()) {
+        ServiceReply r;
+        r.body = *cached;
+        return r;
+    }
     const QList<ListedWork> list = store_.listWorks(*limit, settings_.listedWorks);
     const qsizetype n = list.size();
     // nacteno, N, the identifiers, then the grid's four columns one after another.
@@ -205,17 +222,29 @@ ServiceReply LibraryService::works(const QHash<QString, QByteArray> &form) {
         r.body += kSeparator + codepage::toAnsi(w.style);
     for (const ListedWork &w : list)
         r.body += kSeparator + QByteArray::number(w.price);
+    if (lists_.works.size() >= 64)  // a few limits are common; many would only hold memory
+        lists_.works.clear();
+    lists_.works.insert(*limit, r.body);
     return r;
 }
 
 ServiceReply LibraryService::named(bool writers) {
+    followGeneration();
+    QByteArray &cached = writers ? lists_.writers : lists_.styles;
+    if (!cached.isEmpty()) {
+        ServiceReply r;
+        r.body = cached;
+        return r;
+    }
     const QList<Named> list = writers ? store_.writers(settings_.listedWorks) : store_.styles(settings_.listedWorks);
     QStringList fields{kSuccess, QString::number(list.size())};
     for (const Named &n : list)
         fields << QString::number(n.id);
     for (const Named &n : list)
         fields << n.name;
-    return textReply(fields);
+    ServiceReply r = textReply(fields);
+    cached = r.body;
+    return r;
 }
 
 ServiceReply LibraryService::registration(const QString &address) {

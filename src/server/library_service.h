@@ -75,12 +75,19 @@ private:
     ServiceReply update(const QString &name);
     ServiceReply health();
     qint64 nowMs() const { return clock_(); }
+    // The list replies of the current generation; emptied when the generation moves on.
+    void followGeneration();
 
     LibraryStore &store_;
     const ServerSettings &settings_;
     Clock clock_;
     RateLimiter registrations_;
     RateLimiter logins_;
+    struct {
+        qint64 generation = -1;
+        QHash<qint64, QByteArray> works;  // by price limit
+        QByteArray writers, styles;
+    } lists_;
 };
 
 }  // namespace ru4::server

@@ -36,7 +36,15 @@ const QList<QList<const char *>> kMigrations = {
         " price BIGINT NOT NULL, address VARCHAR(64) NOT NULL, at BIGINT NOT NULL)",
         "CREATE INDEX downloads_by_work ON downloads (work_id, address, at)",
     },
+    {
+        // One row whose generation grows with every change of the lists (works, writers,
+        // styles), so that servers can keep list replies until it changes.
+        "CREATE TABLE library_state (id INTEGER PRIMARY KEY, generation BIGINT NOT NULL)",
+        "INSERT INTO library_state (id, generation) VALUES (1, 0)",
+    },
 };
+
+constexpr char kBump[] = "UPDATE library_state SET generation = generation + 1 WHERE id = 1";
 
 constexpr int kPending = 0;
 constexpr int kReady = 1;
@@ -252,6 +260,26 @@ bool LibraryStore::isWorkId(const QString &text) {
     return true;
 }
 
+qint64 LibraryStore::generation() {
+    return one("SELECT generation FROM library_state WHERE id = 1", {}).value_or(-1).toLongLong();
+}
+
+bool LibraryStore::changeLists(const std::function<bool()> &change) {
+    begin();
+    try {
+        if (!change()) {
+            rollback();
+            return false;
+        }
+        this->change(kBump, {});
+        commit();
+        return true;
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
 std::optional<qint64> LibraryStore::credit(const QString &code) {
     const std::optional<QVariant> v = one("SELECT credit FROM users WHERE code_hash = ?", {codeHash(code)});
     if (!v)
@@ -318,14 +346,18 @@ QList<Named> LibraryStore::styles(int limit) {
 }
 
 AddOutcome LibraryStore::addNamed(const char *insertSql, const QString &name) {
-    QSqlQuery &q = prepared(insertSql);
-    q.bindValue(0, name);
-    const bool added = q.exec();
-    q.finish();
+    QSqlError error;
+    const bool added = changeLists([&] {
+        QSqlQuery &q = prepared(insertSql);
+        q.bindValue(0, name);
+        const bool done = q.exec();
+        error = q.lastError();
+        q.finish();
+        return done;
+    });
     if (added)
         return AddOutcome::Added;
     // The name is unique: a second writer of the same name is refused, not stored twice.
-    const QSqlError error = q.lastError();
     const bool writer = qstrncmp(insertSql, "INSERT INTO writers", 19) == 0;
     const bool exists = writer ? one("SELECT 1 FROM writers WHERE name = ?", {name}).has_value()
                                : one("SELECT 1 FROM styles WHERE name = ?", {name}).has_value();
@@ -358,7 +390,7 @@ bool LibraryStore::isPendingSince(const QString &id, qint64 since) {
 }
 
 bool LibraryStore::acceptWork(const QString &id) {
-    return change("UPDATE works SET state = ? WHERE id = ? AND state = ?", {kReady, id, kPending}) == 1;
+    return changeLists([&] { return change("UPDATE works SET state = ? WHERE id = ? AND state = ?", {kReady, id, kPending}) == 1; });
 }
 
 int LibraryStore::forgetPendingBefore(qint64 before) {
@@ -440,11 +472,11 @@ QList<StoredWork> LibraryStore::allWorks() {
 }
 
 bool LibraryStore::setPrice(const QString &workId, qint64 price) {
-    return change("UPDATE works SET price = ? WHERE id = ?", {price, workId}) == 1;
+    return changeLists([&] { return change("UPDATE works SET price = ? WHERE id = ?", {price, workId}) == 1; });
 }
 
 bool LibraryStore::removeWork(const QString &workId) {
-    return change("DELETE FROM works WHERE id = ?", {workId}) == 1;
+    return changeLists([&] { return change("DELETE FROM works WHERE id = ?", {workId}) == 1; });
 }
 
 LibraryStore::Rows LibraryStore::allRows() {
@@ -527,6 +559,7 @@ void LibraryStore::importRows(const Rows &rows) {
                 {users.value(r.value(0).toLongLong()), r.value(1).toString(), r.value(2).toLongLong(), r.value(3).toString(),
                  r.value(4).toLongLong()});
         }
+        change(kBump, {});
         commit();
     } catch (...) {
         rollback();

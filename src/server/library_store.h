@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -30,7 +31,7 @@ public:
     using Error::Error;
 };
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 // Column sizes, in characters; longer names are refused before they reach the database.
 inline constexpr int kWriterNameLength = 100;
 inline constexpr int kStyleNameLength = 100;
@@ -85,6 +86,9 @@ public:
     // A new random work identifier: 16 characters from digits and small letters.
     static QString newWorkId();
     static bool isWorkId(const QString &text);
+
+    // Grows with every change of works, writers or styles, in whichever process made it.
+    qint64 generation();
 
     // Users.
     std::optional<qint64> credit(const QString &code);
@@ -141,6 +145,9 @@ private:
     int change(const char *sql, const QVariantList &values);
     void migrate();
     AddOutcome addNamed(const char *insertSql, const QString &name);
+    // Runs change in a transaction that also moves the generation on; false (and nothing
+    // changed) when change returns false.
+    bool changeLists(const std::function<bool()> &change);
     void begin();
     void commit();
     void rollback();

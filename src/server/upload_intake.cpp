@@ -52,7 +52,11 @@ void UploadIntake::remove(const QString &path, const QString &name, const QStrin
 int UploadIntake::scan(qint64 nowMs) {
     const QDir dir(settings_.uploadDir);
     const qint64 now = nowMs / 1000;
-    store_.forgetPendingBefore(now - qint64(settings_.uploadHours) * 3600);
+    // Works whose file never came are forgotten once a minute (a write, so not every second).
+    if (nowMs - lastForgetMs_ >= 60 * 1000) {
+        store_.forgetPendingBefore(now - qint64(settings_.uploadHours) * 3600);
+        lastForgetMs_ = nowMs;
+    }
     int accepted = 0;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {

@@ -48,6 +48,7 @@ private:
     Log log_;
     QFileSystemWatcher watcher_;
     QTimer timer_;
+    qint64 lastForgetMs_ = 0;
 };
 
 }  // namespace ru4::server

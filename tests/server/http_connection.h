@@ -29,6 +29,9 @@ public:
     Response post(const QByteArray &path, const QByteArray &body) { return request("POST", path, body); }
     Response get(const QByteArray &path) { return request("GET", path, {}); }
 
+    // Extra header lines ("Name: value\r\n" each) go with every request.
+    QByteArray extraHeaders;
+
     Response request(const char *method, const QByteArray &path, const QByteArray &body) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (fd_ < 0 && !connect())
@@ -36,7 +39,7 @@ public:
             QByteArray head = QByteArray(method) + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
             if (qstrcmp(method, "POST") == 0)
                 head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-            head += "\r\n";
+            head += extraHeaders + "\r\n";
             head += body;
             Response r;
             if (sendAll(head) && read(r))

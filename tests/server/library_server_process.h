@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
 
@@ -23,6 +24,9 @@ class LibraryServerProcess {
 public:
     // serve --data DATA --listen 127.0.0.1:0, plus extra options (--database, --config).
     LibraryServerProcess(const QString &dataDir, const QStringList &extra = {}) {
+        // The log goes to a file: a pipe nobody reads while the test waits would fill and stop
+        // the server.
+        process_.setStandardErrorFile(logDir_.filePath(QStringLiteral("server.log")));
         process_.start(QStringLiteral(RU4_LIBRARY_PATH),
                        QStringList{QStringLiteral("serve"), QStringLiteral("--data"), dataDir, QStringLiteral("--listen"),
                                    QStringLiteral("127.0.0.1:0")} +
@@ -43,7 +47,7 @@ public:
             }
         }
         if (port_ == 0)
-            startProblem_ = QString::fromUtf8(seen + process_.readAllStandardError());
+            startProblem_ = QString::fromUtf8(seen) + log();
     }
     ~LibraryServerProcess() { stop(); }
 
@@ -61,19 +65,18 @@ public:
             process_.waitForFinished(5000);
             return stoppedCleanly_ = false;
         }
-        log_ += QString::fromUtf8(process_.readAllStandardError());
         return stoppedCleanly_ = process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
-    QString log() {
-        log_ += QString::fromUtf8(process_.readAllStandardError());
-        return log_;
+    QString log() const {
+        QFile file(logDir_.filePath(QStringLiteral("server.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
 private:
+    QTemporaryDir logDir_;
     QProcess process_;
     int port_ = 0;
     QString startProblem_;
-    QString log_;
     bool stoppedCleanly_ = false;
 };
 

@@ -222,3 +222,47 @@ TEST(LibraryProgram, ALibraryMovesFromSqliteToPostgresWithExportAndImport) {
     EXPECT_FALSE(pg.log().contains(cluster.password()));
     EXPECT_FALSE(pg.log().contains(code));
 }
+
+TEST(LibraryProgram, TheSettingsFileIsReadAndItsMistakesNamed) {
+    test::TempFolder dir;
+    const struct {
+        QByteArray ini;
+        const char *error;
+    } mistakes[] = {
+        {"[limits]\nuploadBytes=lots\n", "\"uploadBytes\" must be a whole number"},
+        {"[limits]\nloginsPerMinute=-1\n", "\"loginsPerMinute\" must be a whole number of at least 0"},
+        {"[server]\nlisten=somewhere\n", "not an address and port"},
+        {"[server]\nproxies=10.0.0.1,balancer\n", "\"proxies\" holds \"balancer\""},
+        {"[server]\ndatabase=postgresql://u@h/db?options=-csearch_path%3Devil\n", "\"options\" is not supported"},
+    };
+    for (const auto &m : mistakes) {
+        const QString ini = dir.write("bad.ini", m.ini);
+        const test::ToolRun run = runLibrary({"works", "--data", dir.file("data"), "--config", ini});
+        EXPECT_EQ(run.code, 1) << m.ini.constData();
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(m.error))) << run.err.toStdString();
+    }
+
+    // A trusted proxy's X-Forwarded-For names the client; anyone else's is ignored. The update
+    // check's files come from the folder the settings name.
+    QDir().mkpath(dir.file("updates"));
+    dir.write("updates/riraror.txt", "RU4 0.874");
+    const QString ini = dir.write("good.ini", "[server]\nproxies=127.0.0.1\nupdates=" + dir.file("updates").toUtf8() +
+                                                  "\n[limits]\nregistrationsPerHour=1\n");
+    LibraryServerProcess server(dir.file("data"), {"--config", ini});
+    ASSERT_GT(server.port(), 0) << server.startProblem().toStdString();
+    HttpConnection http(server.port());
+    http.extraHeaders = "X-Forwarded-For: 10.9.8.7, 192.0.2.44\r\n";
+    EXPECT_EQ(http.post("/knihyreg.php", "id=0").status, 200);
+    EXPECT_EQ(http.post("/knihyreg.php", "id=0").status, 429);  // the limit counts 192.0.2.44
+    http.extraHeaders = "X-Forwarded-For: 192.0.2.45\r\n";
+    EXPECT_EQ(http.post("/knihyreg.php", "id=0").status, 200);
+    const HttpConnection::Response version = http.post("/programy/riraror.txt", {});
+    EXPECT_EQ(version.status, 200);
+    EXPECT_EQ(version.body, "RU4 0.874");
+    EXPECT_EQ(http.get("/programy/..%2Fgood.ini").status, 404);
+    EXPECT_TRUE(server.stop());
+    const QString log = server.log();
+    EXPECT_TRUE(log.contains("192.0.2.44 POST /knihyreg.php 429")) << log.toStdString();
+    EXPECT_TRUE(log.contains("192.0.2.45 POST /knihyreg.php 200"));
+    EXPECT_TRUE(log.contains("192.0.2.45 POST /programy/riraror.txt 200"));
+}

@@ -223,3 +223,30 @@ TEST(ServerRules, UpdateFilesHealthAndUnknownPaths) {
             << c.method << " " << c.path;
     EXPECT_EQ(f.get(QStringLiteral("/health")).body, "ok\n");
 }
+
+TEST(ServerReplies, ListRepliesFollowChangesMadeByOtherProcesses) {
+    ServiceFixture f;
+    const QString id = f.seed(50);
+    const QByteArray listed = f.post("/knihy.php", "cena=99").body;
+    EXPECT_TRUE(listed.startsWith("nacteno;knihyxo;1;"));
+    EXPECT_EQ(f.post("/knihy.php", "cena=99").body, listed);  // kept
+    LibraryStore other(QString(), f.settings.sqliteFile());  // as the command line or a second server
+    const struct {
+        std::function<void()> change;
+        const char *path, *body;
+        QByteArray reply;
+    } steps[] = {
+        {[&] { other.setPrice(id, 100); }, "/knihy.php", "cena=99", "nacteno;knihyxo;0"},
+        {[&] { other.setPrice(id, 7); }, "/knihy.php", "cena=99", listed.left(listed.lastIndexOf(';') + 1) + "7"},
+        {[&] { other.addWriter(QStringLiteral("Karel Čapek")); }, "/knihyspisovatel.php", "",
+         "nacteno;knihyxo;2;knihyxo;1;knihyxo;2;knihyxo;Bo\x9e" "ena N\xecmcov\xe1;knihyxo;Karel \xc8" "apek"},
+        {[&] { other.addStyle(QStringLiteral("drama")); }, "/knihystyl.php", "",
+         "nacteno;knihyxo;2;knihyxo;1;knihyxo;2;knihyxo;rom\xe1n;knihyxo;drama"},
+        {[&] { other.removeWork(id); }, "/knihy.php", "cena=99", "nacteno;knihyxo;0"},
+    };
+    for (const auto &s : steps) {
+        f.post(s.path, s.body);  // the reply before the change is kept
+        s.change();
+        EXPECT_EQ(f.post(s.path, s.body).body, s.reply) << s.path;
+    }
+}
