@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 
@@ -43,8 +46,51 @@ QString plainAddress(const QHostAddress &address) {
 }
 }  // namespace
 
+namespace {
+constexpr char kPendingBytes[] = "ru4PendingBytes";
+}
+
+void GuardedTcpServer::answered(QTcpSocket *socket) {
+    if (socket)
+        socket->setProperty(kPendingBytes, qint64(0));
+}
+
+void GuardedTcpServer::incomingConnection(qintptr descriptor) {
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(idleMs_);
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    idle->start();
+    // Connected before the HTTP server's own reader, so it sees the bytes first.
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, idle, max = maxRequestBytes_] {
+        idle->start();
+        const qint64 pending = socket->property(kPendingBytes).toLongLong() + socket->bytesAvailable();
+        socket->setProperty(kPendingBytes, pending);
+        if (pending > max)
+            socket->abort();
+    });
+    connect(socket, &QTcpSocket::bytesWritten, idle, [idle] { idle->start(); });
+    addPendingConnection(socket);
+}
+
 HttpFront::HttpFront(LibraryService &service, LibraryStore &store, const ServerSettings &settings, Log log, QObject *parent)
     : QAbstractHttpServer(parent), service_(service), store_(store), settings_(settings), log_(std::move(log)) {}
+
+quint16 HttpFront::listenGuarded(const QHostAddress &address, quint16 port) {
+    // Form bodies of the window are a few hundred bytes; 1 MiB leaves room for anything honest.
+    auto *tcp = new GuardedTcpServer(1 << 20, 120 * 1000, this);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    bind(tcp);
+    return tcp->serverPort();
+}
 
 QString HttpFront::clientAddress(const QHttpServerRequest &request) const {
     const QHostAddress peer = request.remoteAddress();
@@ -85,6 +131,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
             reply = ServiceReply{404, "text/plain; charset=utf-8", "Not Found\n", {}};
         }
     }
+    GuardedTcpServer::answered(socket);
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
     log_(QStringLiteral("%1 %2 %3 %4 %5 ms")

@@ -10,6 +10,7 @@
 #include "server/server_settings.h"
 
 #include <QAbstractHttpServer>
+#include <QTcpServer>
 #include <functional>
 
 namespace ru4::server {
@@ -17,12 +18,33 @@ namespace ru4::server {
 class LibraryService;
 class LibraryStore;
 
+// Accepts connections for the HTTP server and keeps each within bounds that Qt HttpServer
+// leaves open: a connection that sends more than maxRequestBytes without getting an answer
+// (a request body far beyond anything the window sends) or stays silent for idleMs is closed.
+class GuardedTcpServer : public QTcpServer {
+    Q_OBJECT
+public:
+    GuardedTcpServer(qint64 maxRequestBytes, int idleMs, QObject *parent = nullptr)
+        : QTcpServer(parent), maxRequestBytes_(maxRequestBytes), idleMs_(idleMs) {}
+    // A reply went out on socket: its count of bytes starts again.
+    static void answered(QTcpSocket *socket);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    qint64 maxRequestBytes_;
+    int idleMs_;
+};
+
 class HttpFront : public QAbstractHttpServer {
     Q_OBJECT
 public:
     using Log = std::function<void(const QString &line)>;
     HttpFront(LibraryService &service, LibraryStore &store, const ServerSettings &settings, Log log,
               QObject *parent = nullptr);
+    // Listens through a GuardedTcpServer; returns the port, 0 when it cannot listen.
+    quint16 listenGuarded(const QHostAddress &address, quint16 port);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;

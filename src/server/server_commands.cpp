@@ -98,7 +98,7 @@ int serve(const ServerSettings &settings) {
     LibraryService service(store, settings);
     UploadIntake intake(store, settings, logLine);
     HttpFront front(service, store, settings, logLine);
-    const quint16 port = front.listen(settings.address, settings.port);
+    const quint16 port = front.listenGuarded(settings.address, settings.port);
     if (port == 0)
         throw Error(QStringLiteral("Cannot listen on %1:%2.").arg(settings.address.toString()).arg(settings.port));
     intake.start();

@@ -115,6 +115,13 @@ TEST(LibraryProgram, CommandsManageCreditPricesAndWorksOfARunningLibrary) {
     EXPECT_EQ(http.get("/knihy/" + id.toLatin1() + ".ru4").status, 404);
     EXPECT_FALSE(QFile::exists(dir.file("data/works/" + id + ".ru4")));
 
+    // A request body far beyond any form ends its connection unanswered; the server goes on.
+    {
+        HttpConnection flood(server.port());
+        EXPECT_EQ(flood.post("/knihylogin.php", "jmeno=" + QByteArray(8 << 20, 'A')).status, 0);
+    }
+    EXPECT_EQ(http.post("/knihylogin.php", "jmeno=" + code.toLatin1()).body, "nacteno;knihyxo;13");
+
     // One line per request, without the login code; SIGTERM ends the server cleanly.
     EXPECT_EQ(http.get("/health").body, "ok\n");
     EXPECT_TRUE(server.stop());
