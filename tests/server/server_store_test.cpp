@@ -75,6 +75,29 @@ TEST_P(StoreTest, TheTablesAreMadeOnceAndKeepTheirVersionAndRows) {
     }
 }
 
+TEST_P(StoreTest, ADatabaseOfTheFirstVersionIsBroughtUpToDateWithItsRows) {
+    QString code, work;
+    {
+        auto store = open();
+        code = store->registerUser(4, 1000);
+        work = readyWork(*store, QStringLiteral("Babička"), 2);
+        // As the first version left it: no generation row.
+        QSqlQuery q(store->database());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE library_state")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE schema_version SET version = 1")));
+    }
+    auto store = open();
+    EXPECT_EQ(store->schemaVersion(), kSchemaVersion);
+    EXPECT_EQ(store->credit(code), 4);
+    EXPECT_EQ(store->listWorks(5, 10).size(), 1);
+    const qint64 before = store->generation();
+    EXPECT_GE(before, 0);
+    EXPECT_TRUE(store->setPrice(work, 3));
+    EXPECT_EQ(store->generation(), before + 1);
+    EXPECT_FALSE(store->setPrice(QStringLiteral("nothing"), 3));  // no change, no new generation
+    EXPECT_EQ(store->generation(), before + 1);
+}
+
 TEST_P(StoreTest, LoginCodesAreRandomAndKeptOnlyAsTheirHash) {
     auto store = open();
     QSet<QString> codes;
