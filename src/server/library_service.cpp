@@ -337,8 +337,14 @@ ServiceReply LibraryService::update(const QString &name) {
 }
 
 ServiceReply LibraryService::health() {
-    if (store_.schemaVersion() != kSchemaVersion)
+    // One prepared one-row read: cheap enough for a load balancer asking every second.
+    try {
+        if (store_.generation() < 0)
+            return plain(503, "database unavailable");
+    } catch (const StoreError &) {
+        store_.reconnectIfLost();
         return plain(503, "database unavailable");
+    }
     return plain(200, "ok");
 }
 

@@ -46,6 +46,11 @@ public:
     QString url(const QString &database = QStringLiteral("library")) const {
         return QStringLiteral("postgresql://library:%1@127.0.0.1:%2/%3").arg(password_).arg(port_).arg(database);
     }
+    // Stops the cluster (closing every connection) and starts it again on the same port.
+    bool restart() {
+        return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"),
+                                              QStringLiteral("-w"), QStringLiteral("restart")});
+    }
     bool createDatabase(const QString &name) {
         return run(QStringLiteral("createdb"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                                                 QString::number(port_), QStringLiteral("-U"), QStringLiteral("library"), name});

@@ -273,3 +273,23 @@ TEST(LibraryProgram, TheSettingsFileIsReadAndItsMistakesNamed) {
     EXPECT_TRUE(log.contains("192.0.2.45 POST /knihyreg.php 200"));
     EXPECT_TRUE(log.contains("192.0.2.45 POST /programy/riraror.txt 200"));
 }
+
+TEST(LibraryProgram, AServerOutlivesARestartOfItsPostgresDatabase) {
+    test::PostgresCluster cluster;
+    RU4_REQUIRE_POSTGRES(cluster);
+    test::TempFolder dir;
+    LibraryServerProcess server(dir.file("data"), {"--database", cluster.url()});
+    ASSERT_GT(server.port(), 0) << server.startProblem().toStdString();
+    HttpConnection http(server.port());
+    const QByteArray code = field(http.post("/knihyreg.php", "id=0").body, 1);
+    ASSERT_EQ(code.size(), 16);
+    ASSERT_TRUE(cluster.restart()) << cluster.problem().toStdString();
+    // The first request finds the connection gone and makes a new one; none brings the server down.
+    int healthy = 0;
+    for (int i = 0; i < 3 && healthy == 0; ++i)
+        healthy = http.get("/health").status == 200;
+    EXPECT_EQ(healthy, 1) << server.log().toStdString();
+    EXPECT_EQ(http.post("/knihylogin.php", "jmeno=" + code).body, "nacteno;knihyxo;0");
+    EXPECT_TRUE(server.stop());
+    EXPECT_FALSE(server.log().contains(cluster.password()));
+}
