@@ -132,7 +132,8 @@ QByteArray protocolReply(const QStringList &fields) {
 LibraryService::LibraryService(LibraryStore &store, const ServerSettings &settings, Clock clock)
     : store_(store), settings_(settings),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
-      registrations_(settings.registrationsPerHour, 3600 * 1000), logins_(settings.loginsPerMinute, 60 * 1000) {}
+      registrations_(settings.registrationsPerHour, 3600 * 1000), logins_(settings.loginsPerMinute, 60 * 1000),
+      additions_(settings.additionsPerHour, 3600 * 1000) {}
 
 ServiceReply LibraryService::handle(const ServiceRequest &request) {
     const QString &path = request.path;
@@ -164,11 +165,11 @@ ServiceReply LibraryService::post(const QString &path, const QHash<QString, QByt
     if (path == QLatin1String("/knihyreg.php"))
         return registration(address);
     if (path == QLatin1String("/knihyspisovatel2.php"))
-        return addNamed(true, form);
+        return addNamed(true, form, address);
     if (path == QLatin1String("/knihystyl2.php"))
-        return addNamed(false, form);
+        return addNamed(false, form, address);
     if (path == QLatin1String("/knihy2.php"))
-        return addWork(form);
+        return addWork(form, address);
     if (path == QLatin1String("/knihyupdate.php"))
         return download(form, address);
     return plain(404, "Not Found");
@@ -253,18 +254,23 @@ ServiceReply LibraryService::registration(const QString &address) {
     return textReply({kSuccess, store_.registerUser(settings_.startCredit, nowMs() / 1000)});
 }
 
-ServiceReply LibraryService::addNamed(bool writer, const QHash<QString, QByteArray> &form) {
+ServiceReply LibraryService::addNamed(bool writer, const QHash<QString, QByteArray> &form, const QString &address) {
     const QString name = text(form, "jmeno").trimmed();
     if (const QString *problem = nameProblem(name, writer ? kWriterNameLength : kStyleNameLength))
         return textReply({*problem});
+    // Anyone may add names, and names stay: their number is limited per address.
+    if (!additions_.allow(address, nowMs()))
+        return plain(429, "Too Many Requests");
     const AddOutcome outcome = writer ? store_.addWriter(name) : store_.addStyle(name);
     return textReply({outcome == AddOutcome::Added ? kSuccess : kNameTaken});
 }
 
-ServiceReply LibraryService::addWork(const QHash<QString, QByteArray> &form) {
+ServiceReply LibraryService::addWork(const QHash<QString, QByteArray> &form, const QString &address) {
     const QString name = text(form, "jmeno").trimmed();
     if (const QString *problem = nameProblem(name, kWorkNameLength))
         return textReply({*problem});
+    if (!additions_.allow(address, nowMs()))
+        return plain(429, "Too Many Requests");
     const std::optional<qint64> writer = whole(text(form, "spisovatel"));
     const std::optional<qint64> style = whole(text(form, "styl"));
     if (!writer)

@@ -68,8 +68,8 @@ private:
     ServiceReply works(const QHash<QString, QByteArray> &form);
     ServiceReply named(bool writers);
     ServiceReply registration(const QString &address);
-    ServiceReply addNamed(bool writer, const QHash<QString, QByteArray> &form);
-    ServiceReply addWork(const QHash<QString, QByteArray> &form);
+    ServiceReply addNamed(bool writer, const QHash<QString, QByteArray> &form, const QString &address);
+    ServiceReply addWork(const QHash<QString, QByteArray> &form, const QString &address);
     ServiceReply download(const QHash<QString, QByteArray> &form, const QString &address);
     ServiceReply work(const QString &file, const QString &address);
     ServiceReply update(const QString &name);
@@ -83,6 +83,7 @@ private:
     Clock clock_;
     RateLimiter registrations_;
     RateLimiter logins_;
+    RateLimiter additions_;
     struct {
         qint64 generation = -1;
         QHash<qint64, QByteArray> works;  // by price limit

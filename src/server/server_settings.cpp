@@ -94,6 +94,7 @@ ServerSettings loadSettings(const CommandLineOptions &options) {
     ini.beginGroup(QStringLiteral("limits"));
     s.registrationsPerHour = number(ini, "registrationsPerHour", s.registrationsPerHour, 0);
     s.loginsPerMinute = number(ini, "loginsPerMinute", s.loginsPerMinute, 0);
+    s.additionsPerHour = number(ini, "additionsPerHour", s.additionsPerHour, 0);
     s.uploadBytes = number(ini, "uploadBytes", static_cast<int>(s.uploadBytes), 1);
     s.uploadHours = number(ini, "uploadHours", s.uploadHours, 1);
     s.settleSeconds = number(ini, "settleSeconds", s.settleSeconds, 0);

@@ -15,8 +15,11 @@
 //                                  folder)
 //   proxies=                       addresses of load balancers whose X-Forwarded-For is trusted
 //   [limits]
-//   registrationsPerHour=10        new login codes per client address and hour (0: no limit)
-//   loginsPerMinute=60             log-ins per client address and minute (0: no limit)
+//   registrationsPerHour=30        new login codes per client address and hour (0: no limit)
+//   loginsPerMinute=300            log-ins (and downloads) per client address and minute
+//                                  (0: no limit)
+//   additionsPerHour=60            writers, styles and works added per client address and hour
+//                                  (0: no limit)
 //   uploadBytes=16777216           largest uploaded work accepted
 //   uploadHours=1                  how long an issued work identifier waits for its file
 //   settleSeconds=2                an upload must be unchanged this long before it is taken
@@ -42,8 +45,9 @@ struct ServerSettings {
     QString updatesDir;
     QList<QHostAddress> proxies;
 
-    int registrationsPerHour = 10;
-    int loginsPerMinute = 60;
+    int registrationsPerHour = 30;
+    int loginsPerMinute = 300;
+    int additionsPerHour = 60;
     qint64 uploadBytes = 16 << 20;
     int uploadHours = 1;
     int settleSeconds = 2;

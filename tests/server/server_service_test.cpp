@@ -200,6 +200,21 @@ TEST(ServerRules, RegistrationAndLogInAreLimitedPerAddress) {
         EXPECT_EQ(f.post("/knihy.php", "cena=1").status, 200);
 }
 
+TEST(ServerRules, AdditionsOfWritersStylesAndWorksAreLimitedPerAddress) {
+    ServiceFixture f([](ServerSettings &s) { s.additionsPerHour = 3; });
+    f.seed();
+    EXPECT_EQ(f.post("/knihyspisovatel2.php", "jmeno=A").body, "nacteno");
+    EXPECT_EQ(f.post("/knihystyl2.php", "jmeno=B").body, "nacteno");
+    EXPECT_TRUE(f.post("/knihy2.php", "jmeno=C&spisovatel=1&styl=1").body.startsWith("nacteno;knihyxo;"));
+    EXPECT_EQ(f.post("/knihyspisovatel2.php", "jmeno=D").status, 429);
+    EXPECT_EQ(f.post("/knihy2.php", "jmeno=E&spisovatel=1&styl=1").status, 429);
+    EXPECT_EQ(f.post("/knihystyl2.php", "jmeno=F", "10.0.0.2").body, "nacteno");
+    EXPECT_EQ(f.post("/knihyspisovatel2.php", "jmeno=", "10.0.0.3").body, "neplatnejmeno");  // refused names cost nothing
+    f.nowMs += 3600 * 1000;
+    EXPECT_EQ(f.post("/knihyspisovatel2.php", "jmeno=D").body, "nacteno");
+    EXPECT_EQ(f.store->writers(100).size(), 3);
+}
+
 TEST(ServerRules, UpdateFilesHealthAndUnknownPaths) {
     ServiceFixture f;
     f.dir.write("programy/riraror.txt", "RU4 0.874");
