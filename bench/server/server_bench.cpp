@@ -2,7 +2,8 @@
 // (log-in with one of 10 000 login codes, the works up to a price of 99, the writers, the
 // styles), from 1, 16 and 128 connections at once, against the real ru4-library process on
 // loopback, with a library of 100 000 works (1 000 of them at a price up to 99) in SQLite and
-// in PostgreSQL (a cluster of the benchmark's own; skipped when PostgreSQL is not installed).
+// in PostgreSQL (a cluster of the benchmark's own; skipped when PostgreSQL is not installed),
+// there also with two server processes sharing the database.
 //
 // Each case runs for RU4_BENCH_SECONDS (default 3) seconds of refreshes and reports
 // refreshes per second and the p50/p99 latency of one refresh. Its peer, measured just before
@@ -66,6 +67,9 @@ struct Library {
     std::unique_ptr<test::PostgresCluster> cluster;
     QTemporaryDir dir;
     std::unique_ptr<test::LibraryServerProcess> server;
+    std::unique_ptr<test::LibraryServerProcess> second;  // a second process on the same database
+    QStringList extra;
+    QString data;
     QStringList codes;
     QString problem;
 };
@@ -115,6 +119,8 @@ Library *library(bool postgres) {
     l.server = std::make_unique<test::LibraryServerProcess>(data, extra);
     if (l.server->port() == 0)
         l.problem = l.server->startProblem();
+    l.extra = extra;
+    l.data = data;
     return &l;
 }
 
@@ -125,14 +131,14 @@ struct Run {
 };
 
 // connections threads, each on its own keep-alive connection, repeat `one` until the time is up.
-Run load(int port, int connections, double seconds, const std::function<bool(test::HttpConnection &, std::mt19937 &)> &one) {
+Run load(const std::vector<int> &ports, int connections, double seconds, const std::function<bool(test::HttpConnection &, std::mt19937 &)> &one) {
     std::vector<Run> runs(connections);
     std::vector<std::thread> threads;
     std::atomic<bool> go{false};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(seconds * 1000));
     for (int c = 0; c < connections; ++c) {
         threads.emplace_back([&, c] {
-            test::HttpConnection http(port);
+            test::HttpConnection http(ports[c % ports.size()]);
             std::mt19937 random(c);
             http.get("/health");
             while (!go)
@@ -169,14 +175,22 @@ double percentile(const std::vector<double> &sorted, double p) {
 }
 
 void BM_Refresh(benchmark::State &state) {
-    const bool postgres = state.range(0) == 1;
+    const bool postgres = state.range(0) >= 1;
+    const bool twoServers = state.range(0) == 2;
     const int connections = static_cast<int>(state.range(1));
     Library *l = library(postgres);
+    if (l->problem.isEmpty() && twoServers && !l->second) {
+        l->second = std::make_unique<test::LibraryServerProcess>(l->data, l->extra);
+        if (l->second->port() == 0)
+            l->problem = l->second->startProblem();
+    }
     if (!l->problem.isEmpty()) {
         state.SkipWithError(l->problem.toUtf8().constData());
         return;
     }
-    const int port = l->server->port();
+    std::vector<int> port{l->server->port()};
+    if (twoServers)
+        port.push_back(l->second->port());
     const QStringList &codes = l->codes;
     const double seconds = benchSeconds();
     for (auto _ : state) {
@@ -203,10 +217,11 @@ void BM_Refresh(benchmark::State &state) {
 
 }  // namespace
 
-// range(0): 0 SQLite, 1 PostgreSQL; range(1): connections.
+// range(0): 0 SQLite, 1 PostgreSQL, 2 PostgreSQL behind two server processes (connections
+// shared out between them, as a load balancer would); range(1): connections.
 BENCHMARK(BM_Refresh)
     ->ArgNames({"postgres", "connections"})
-    ->ArgsProduct({{0, 1}, {1, 16, 128}})
+    ->ArgsProduct({{0, 1, 2}, {1, 16, 128}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

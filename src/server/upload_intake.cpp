@@ -22,8 +22,19 @@ constexpr qint64 kUnpackedFactor = 64;
 UploadIntake::UploadIntake(LibraryStore &store, const ServerSettings &settings, Log log, QObject *parent)
     : QObject(parent), store_(store), settings_(settings), log_(std::move(log)) {
     timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, [this] { scan(QDateTime::currentMSecsSinceEpoch()); });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { scan(QDateTime::currentMSecsSinceEpoch()); });
+    // A look that fails (the database away for a moment) is logged and tried again a second
+    // later; nothing may leave the event loop by an exception.
+    connect(&timer_, &QTimer::timeout, this, &UploadIntake::look);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &UploadIntake::look);
+}
+
+void UploadIntake::look() {
+    try {
+        scan(QDateTime::currentMSecsSinceEpoch());
+    } catch (const std::exception &e) {
+        log_(QStringLiteral("uploads not looked at: %1").arg(QString::fromUtf8(e.what())));
+        store_.reconnectIfLost();
+    }
 }
 
 void UploadIntake::start() {
@@ -31,7 +42,7 @@ void UploadIntake::start() {
     QDir().mkpath(settings_.worksDir());
     watcher_.addPath(settings_.uploadDir);
     timer_.start();
-    scan(QDateTime::currentMSecsSinceEpoch());
+    QTimer::singleShot(0, this, &UploadIntake::look);
 }
 
 bool UploadIntake::isCompressedDocument(const QByteArray &bytes, qint64 maxBytes) {

@@ -40,6 +40,7 @@ public:
     static bool isCompressedDocument(const QByteArray &bytes, qint64 maxBytes);
 
 private:
+    void look();
     bool take(const QString &name, const QString &id, qint64 ageMs);
     void remove(const QString &path, const QString &name, const QString &reason);
 

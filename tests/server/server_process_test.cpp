@@ -284,6 +284,17 @@ TEST(LibraryProgram, AServerOutlivesARestartOfItsPostgresDatabase) {
     const QByteArray code = field(http.post("/knihyreg.php", "id=0").body, 1);
     ASSERT_EQ(code.size(), 16);
     ASSERT_TRUE(cluster.restart()) << cluster.problem().toStdString();
+    // An upload arrives while the server's connection is gone: the look at it fails, is logged
+    // and made again later.
+    QFile upload(dir.file("data/upload/abcd1234.ru4"));
+    ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
+    upload.write(kDocument);
+    upload.close();
+    QDeadlineTimer gone(10000);
+    while (upload.exists() && !gone.hasExpired())
+        QThread::msleep(100);
+    EXPECT_FALSE(upload.exists());
+    EXPECT_TRUE(server.log().contains("uploads not looked at")) << server.log().toStdString();
     // The first request finds the connection gone and makes a new one; none brings the server down.
     int healthy = 0;
     for (int i = 0; i < 3 && healthy == 0; ++i)
