@@ -304,3 +304,37 @@ TEST(LibraryProgram, AServerOutlivesARestartOfItsPostgresDatabase) {
     EXPECT_TRUE(server.stop());
     EXPECT_FALSE(server.log().contains(cluster.password()));
 }
+
+TEST(LibraryProgram, AnArchiveThatIsNotWholeLeavesTheNewLibraryEmpty) {
+    test::TempFolder dir;
+    {
+        LibraryServerProcess server(dir.file("old"), {"--config", settleQuickly(dir)});
+        ASSERT_GT(server.port(), 0) << server.startProblem().toStdString();
+        HttpConnection http(server.port());
+        addWork(http, dir.file("old/upload"), "Jedna");
+        addWork(http, dir.file("old/upload"), "Dva");
+    }
+    ASSERT_EQ(runLibrary({"export", dir.file("whole.ru4lib"), "--data", dir.file("old")}).code, 0);
+    const QByteArray whole = dir.read("whole.ru4lib");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *error;
+    } cases[] = {
+        {"cut in the last work", whole.left(whole.size() - 10), "not whole"},
+        {"cut in the rows", whole.left(60), "not whole"},
+        {"another file", "PK\x03\x04 something else", "not a library archive"},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.write("broken.ru4lib", c.bytes);
+        const test::ToolRun run = runLibrary({"import", path, "--data", dir.file("new")});
+        EXPECT_EQ(run.code, 1) << c.what;
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.error))) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(runLibrary({"works", "--data", dir.file("new")}).out.isEmpty()) << c.what;
+        EXPECT_TRUE(QDir(dir.file("new/works")).entryList(QDir::Files).isEmpty()) << c.what;
+    }
+    const test::ToolRun good = runLibrary({"import", dir.file("whole.ru4lib"), "--data", dir.file("new")});
+    EXPECT_EQ(good.code, 0) << good.err.toStdString();
+    EXPECT_EQ(runLibrary({"works", "--data", dir.file("new")}).out.count('\n'), 2);
+    EXPECT_EQ(QDir(dir.file("new/works")).entryList(QDir::Files).size(), 2);
+}
