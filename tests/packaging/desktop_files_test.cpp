@@ -191,8 +191,14 @@ TEST(DebianPackage, BuildsPassesLintianInstallsAndRuns) {
     EXPECT_TRUE(help.out.contains("Settings: " + home.file("config/ru4/RU4nastaveni.ini"))) << help.out.toStdString();
     for (const char *file : {"/usr/lib/ru4/installed", "/usr/lib/ru4/jazyky/cz.ini", "/usr/share/applications/ru4.desktop",
                              "/usr/share/mime/packages/ru4.xml", "/usr/share/icons/hicolor/48x48/apps/ru4.png",
-                             "/usr/share/man/man1/ru4.1.gz", "/usr/share/man/man1/ru4tool.1.gz"})
+                             "/usr/share/man/man1/ru4.1.gz", "/usr/share/man/man1/ru4tool.1.gz",
+                             "/usr/share/man/man1/ru4-library.1.gz", "/usr/lib/systemd/system/ru4-library.service",
+                             "/usr/share/doc/ru4/ru4-library/vsftpd-ru4-library.conf"})
         EXPECT_TRUE(QFileInfo::exists(root + file)) << file;
+    // The library server is installed beside the program and answers without a display.
+    const Result server = run(root + "/usr/bin/ru4-library", {"--help"}, env);
+    EXPECT_EQ(server.code, 0);
+    EXPECT_TRUE(server.out.contains("credit CODE +N|-N")) << server.out.toStdString();
 
     if (mayInstall) {
         // The package's triggers taught the system the program's own kinds.
