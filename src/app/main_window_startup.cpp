@@ -35,7 +35,7 @@ void TForm1::FormCreate() {
     // 2. The settings file.
     settings_ = std::make_unique<IniFile>(paths_.settingsFile());
     // 3. The language.
-    jazyky(settings_->readString(kSettings, QStringLiteral("jazyk"), QStringLiteral("cz")));
+    jazyky(startLanguageName(settings_->readString(kSettings, QStringLiteral("jazyk"), QStringLiteral("cz"))));
     // 4. Dropped files.
     setAcceptDrops(true);
     // 5. File associations.

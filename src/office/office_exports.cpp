@@ -48,15 +48,15 @@ QString withDefaultExtension(const QString &name, const QString &extension) {
 OfficeExports::OfficeExports(Workspace &ws) : ws_(ws) {
     instances().insert(&ws, this);
     saveDialog4_.filter = QStringLiteral("JPG|*.jpg;*.jpeg|BMP|*.bmp");
-    saveDialog4_.defaultExtension = QStringLiteral("JPG");
+    saveDialog4_.defaultExtension = QStringLiteral("jpg");
     // SaveDialog4TypeChange: the default extension follows the chosen type.
     saveDialog4_.typeChanged = [this](int type, const QString &) {
         saveDialog4_.defaultExtension = defaultExtensionOfType(saveDialog4_.filter, type);
         return QString();
     };
     htmlDialog_.title = QStringLiteral("Where to save exported HTML?");
-    htmlDialog_.filter = QStringLiteral("HTML documents|*.HTML;*.HTM");
-    htmlDialog_.defaultExtension = QStringLiteral("HTML");
+    htmlDialog_.filter = QStringLiteral("HTML documents|*.html;*.htm");
+    htmlDialog_.defaultExtension = QStringLiteral("html");
 
     ws.connectItem("DoBMP1", this, &OfficeExports::DoBMP1Click);
     ws.connectItem("DoHTML1", this, &OfficeExports::DoHTML1Click);
@@ -102,7 +102,7 @@ void OfficeExports::DoBMP1Click() {
     saveDialog4_.filterIndex = chosen->filterIndex;
     const PictureFormat typeFormat = chosen->filterIndex == 2 ? PictureFormat::Bmp : PictureFormat::Jpeg;
     // A name typed without extension gets the dialog's default extension, which follows the
-    // chosen type ("JPG" as the dialog starts, "bmp" after picking BMP).
+    // chosen type ("jpg" as the dialog starts, "bmp" after picking BMP).
     QString extension = defaultExtensionOfType(saveDialog4_.filter, chosen->filterIndex);
     if (extension.compare(saveDialog4_.defaultExtension, Qt::CaseInsensitive) == 0)
         extension = saveDialog4_.defaultExtension;

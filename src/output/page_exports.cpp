@@ -3,6 +3,10 @@
 #include "documents/app_paths.h"
 #include "output/pdf_picture_loading.h"
 #include "platform/error/error.h"
+#include "platform/picture/metafile.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,49 @@ void addPictureAsPage(PdfDocument &pdf, const PdfPicture &picture, int number) {
     const QString name = QStringLiteral("img%1").arg(number);
     pdf.registerImage(name, pdf.createImage(picture));
     pdf.drawImage(name, QRectF(QPointF(0, 0), PdfDocument::kA4));
+}
+
+namespace {
+
+// Gray levels that count as a smoothed edge or a tone, not as paper or ink.
+constexpr int kToneLow = 64, kToneHigh = 191;
+// A page is black and white when its tones are only the edges of its ink: fewer than this share
+// of the inked pixels. Smoothed text at 300 dpi has about a quarter of its inked pixels in
+// between; a gray area or a gray picture has nearly all of them.
+constexpr double kMaxToneShareOfInk = 0.4;
+
+}  // namespace
+
+PdfPicture pagePdfPicture(const QByteArray &metafile, const PageDevice &device) {
+    const QSize size(std::max(1, int(std::lround(device.physical.width() * double(kPdfPageDpi) / device.dpiX))),
+                     std::max(1, int(std::lround(device.physical.height() * double(kPdfPageDpi) / device.dpiY))));
+    QImage image = picture::metafileToImage(metafile, size);
+    if (image.isNull())
+        throw Error(QStringLiteral("The page cannot be drawn: its picture is no metafile."));
+    image = image.convertToFormat(QImage::Format_RGB32);
+    // Colour anywhere keeps the page in colour; otherwise the tones decide.
+    qint64 inked = 0, tones = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = row[x];
+            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
+                return PdfPicture{image, {}};
+            const int v = qRed(p);
+            inked += v < 255;
+            tones += v >= kToneLow && v <= kToneHigh;
+        }
+    }
+    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    if (inked > 0 && double(tones) / double(inked) >= kMaxToneShareOfInk)
+        return PdfPicture{gray, {}};
+    // Black and white: each pixel to the nearer of the two.
+    for (int y = 0; y < gray.height(); ++y) {
+        uchar *row = gray.scanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            row[x] = row[x] < 128 ? 0 : 255;
+    }
+    return PdfPicture{gray, {}};
 }
 
 void writePagePictures(const std::vector<const PagePicture *> &pages, const QString &folder,
@@ -49,8 +96,15 @@ void writePagesPdf(const std::vector<const PagePicture *> &pages, const QString 
             if (!out.open(QIODevice::WriteOnly) || out.write(metafile) != metafile.size() || !out.flush())
                 throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()));
         }
-        const PdfPicture picture = loadPdfPicture(path);
+        QByteArray loaded;
+        {
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly))
+                throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, in.errorString()));
+            loaded = in.readAll();
+        }
         QFile::remove(path);
+        const PdfPicture picture = pagePdfPicture(loaded, pages[i]->device());
         addPictureAsPage(pdf, picture, int(i + 1));
         if (progress)
             progress(int(i + 1));
