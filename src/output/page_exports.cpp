@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,11 +24,13 @@ void addPictureAsPage(PdfDocument &pdf, const PdfPicture &picture, int number) {
 
 namespace {
 
+// The largest side of a page's picture (an A3 page at 300 dpi has 4961 pixels).
+constexpr int kMaxPageSide = 8192;
 // Gray levels that count as a smoothed edge or a tone, not as paper or ink.
 constexpr int kToneLow = 64, kToneHigh = 191;
 // A page is black and white when its tones are only the edges of its ink: fewer than this share
-// of the inked pixels. Smoothed text at 300 dpi has about a quarter of its inked pixels in
-// between; a gray area or a gray picture has nearly all of them.
+// of the inked pixels. Smoothed lines have a part of their pixels in between; a gray area or a
+// gray picture has nearly all of them.
 constexpr double kMaxToneShareOfInk = 0.4;
 
 }  // namespace
@@ -35,10 +38,16 @@ constexpr double kMaxToneShareOfInk = 0.4;
 PdfPicture pagePdfPicture(const QByteArray &metafile, const PageDevice &device) {
     const QSize size(std::max(1, int(std::lround(device.physical.width() * double(kPdfPageDpi) / device.dpiX))),
                      std::max(1, int(std::lround(device.physical.height() * double(kPdfPageDpi) / device.dpiY))));
-    QImage image = picture::metafileToImage(metafile, size);
-    if (image.isNull())
-        throw Error(QStringLiteral("The page cannot be drawn: its picture is no metafile."));
-    image = image.convertToFormat(QImage::Format_RGB32);
+    QImage image(size.boundedTo(QSize(kMaxPageSide, kMaxPageSide)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        // Text is drawn without smoothing: at 300 dpi its edges are sharp as a printer's, and no
+        // coloured fringes of a screen's subpixel smoothing make a black page a colour one.
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        if (!picture::renderMetafile(metafile, painter, QRectF(QPointF(0, 0), QSizeF(image.size()))))
+            throw Error(QStringLiteral("The page cannot be drawn: its picture is no metafile."));
+    }
     // Colour anywhere keeps the page in colour; otherwise the tones decide.
     qint64 inked = 0, tones = 0;
     for (int y = 0; y < image.height(); ++y) {
