@@ -52,11 +52,12 @@ QString generalNumber(double value) {
     return locale.toString(value, 'g', 15);
 }
 
-// A whole number with its thousands apart ("24 105").
+// A whole number with its thousands apart by a no-break space ("24 105"), which a line never
+// breaks at.
 QString groupedNumber(qint64 value) {
     QString digits = QString::number(qAbs(value));
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u' ');
+        digits.insert(at, QChar(0x00A0));
     return value < 0 ? u'-' + digits : digits;
 }
 
@@ -146,7 +147,7 @@ TForm3::TForm3(Workspace &ws, QWidget *parent)
 
     Label1 = label(this, "Label1", "", {116, 12, 132, 17});
     Label4 = label(this, "Label4", "", {116, 36, 132, 17});
-    // Memory in two lines where one is too narrow for it ("RAM: 3 540 /" "24 105 MB").
+    // Memory in two lines where one is too narrow for it ("RAM: 3 540 /", "24 105 MB").
     Label5 = label(this, "Label5", "", {116, 60, 136, 34});
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -323,7 +324,7 @@ void TForm3::Timer1Timer() {
     if (const auto memory = sys::readMemory(kernel)) {
         const qint64 total = sys::roundedMiB(memory->totalKiB);
         const qint64 used = sys::roundedMiB(memory->totalKiB - memory->availableKiB);
-        Label5->setText(QStringLiteral("RAM: %1 / %2 MB").arg(groupedNumber(used), groupedNumber(total)));
+        Label5->setText(QStringLiteral("RAM: %1 / %2\u00A0MB").arg(groupedNumber(used), groupedNumber(total)));
         JvSimIndicator2->setMaximum(int(qMin<qint64>(total, INT_MAX)));
         JvSimIndicator2->setProgress(int(qBound<qint64>(0, used, qint64(INT_MAX))));
     }

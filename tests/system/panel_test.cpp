@@ -135,8 +135,8 @@ TEST(SystemPanel, ProcessorAndMemoryLinesFromTheKernelsFigures) {
     // The first tick: clock and memory; the load needs a second sample.
     panel.Timer1Timer();
     EXPECT_EQ(panel.Label1->text(), QStringLiteral("CPU : 2400.5 Mhz "));
-    // In use of the total, in thousands apart, with the unit.
-    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM: 12 000 / 16 000 MB"));
+    // In use of the total, thousands apart, with the unit; a line breaks only after the slash.
+    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM: 12\u00A0000 / 16\u00A0000\u00A0MB"));
     EXPECT_TRUE(panel.Label4->text().isEmpty());
     EXPECT_EQ(panel.JvSimIndicator2->maximum(), 16000);
     EXPECT_EQ(panel.JvSimIndicator2->value(), 12000);
@@ -178,7 +178,7 @@ TEST(SystemPanel, TheTimerTicksOnItsOwnWhileShown) {
     panel.kernel = {tree.file("proc"), tree.file("sys")};
     click(f.item("Nastaveniprogramu1"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.Label5->text().isEmpty(); }, 60000));
-    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM: 1 / 2 MB"));
+    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM: 1 / 2\u00A0MB"));
 }
 
 TEST(SystemPanel, IconChooserListsNumberedIconsUpToTheFirstMissingOne) {
