@@ -4,6 +4,7 @@
 #include "documents/compressed_document.h"
 #include "documents/document_files.h"
 #include "documents/document_kinds.h"
+#include "documents/export_folder.h"
 #include "documents/workspace.h"
 #include "office/document_export.h"
 #include "office/libreoffice_converter.h"
@@ -96,6 +97,7 @@ void OfficeExports::DoBMP1Click() {
     RichEdit *editor = ws_.activeEditor();
     if (!editor)
         return;
+    saveDialog4_.initialDir = exportStartFolder(ws_);  // where the last picture went wins
     const auto chosen = ws_.prompts().saveFile(ws_.window(), saveDialog4_);
     if (!chosen)
         return;
@@ -121,6 +123,7 @@ void OfficeExports::DoHTML1Click() {
     if (!editor)
         return;
     htmlDialog_.fileName.clear();
+    htmlDialog_.initialDir = exportStartFolder(ws_);  // the document's folder, never the program's
     const auto chosen = ws_.prompts().saveFile(ws_.window(), htmlDialog_);
     if (!chosen)
         return;

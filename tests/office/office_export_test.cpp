@@ -151,6 +151,9 @@ TEST(HtmlExport, WritesTextFontsColoursAndAlignmentInUtf8) {
     EXPECT_EQ(asked.filter, QStringLiteral("HTML documents|*.html;*.htm"));
     EXPECT_EQ(asked.defaultExtension, QStringLiteral("html"));
     EXPECT_TRUE(asked.fileName.isEmpty());
+    // An untitled document: the dialog starts in the user's documents folder, not the program's.
+    EXPECT_FALSE(asked.initialDir.isEmpty());
+    EXPECT_NE(QDir(asked.initialDir), QDir(f.dir.path()));
 
     const QString html = QString::fromUtf8(f.dir.read("stranka.html"));
     ASSERT_FALSE(html.isEmpty());
