@@ -1,13 +1,12 @@
 // All pages of a document as a PDF, as the preview's export writes it, for documents of 10 and
 // 100 pages: time and file size per page, the share of each step (the page's metafile, its
-// temporary file and rasterisation, compressing its pixels, writing the PDF), and the same
+// temporary file and rasterisation at 300 dpi, compressing its pixels, writing the PDF), and the same
 // document printed to a PDF through QPrinter in the same run, as ratios.
 //
 //   build/bench/pdf_export_bench --benchmark_min_time=1
 #include "output/page_exports.h"
 #include "output/paged_document.h"
 #include "output/pdf_document.h"
-#include "output/pdf_picture_loading.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,7 +118,9 @@ void BM_PdfPageSteps(benchmark::State &state) {
             file.open(QIODevice::WriteOnly);
             file.write(emf);
             file.close();
-            const ru4::PdfPicture picture = ru4::loadPdfPicture(path);
+            file.open(QIODevice::ReadOnly);
+            const ru4::PdfPicture picture = ru4::pagePdfPicture(file.readAll(), fresh.pointers[i]->device());
+            file.close();
             QFile::remove(path);
             raster += clock.nsecsElapsed();
             clock.start();

@@ -240,8 +240,12 @@ QAction *TForm1::addButton(QToolBar *bar, const char *name, const char *icon, co
     items_.insert(action->objectName().toLower(), action);
     if (itemName) {
         const QString target = QString::fromLatin1(itemName);
-        // A button never acts itself: it runs its menu item's click.
+        // A button never acts itself: it runs its menu item's click, and it is enabled exactly
+        // when its menu item is.
         connect(action, &QAction::triggered, this, [this, target] { click(item(target)); });
+        QAction *menuItem = item(target);
+        action->setEnabled(menuItem->isEnabled());
+        connect(menuItem, &QAction::enabledChanged, action, &QAction::setEnabled);
     }
     return action;
 }
@@ -257,16 +261,16 @@ void TForm1::buildToolBars() {
     // Section "File".
     addButton(speedBar_, "NewBtn", "new", "New", "Noveokno1");
     addButton(speedBar_, "OpenBtn", "open", "Open|", "Otevrit1");
-    addButton(speedBar_, "SaveBtn", "save", "Save|", "Ulozit1")->setEnabled(false);
-    addButton(speedBar_, "PrintBtn", "print", "Print|", "tisk1")->setEnabled(false);
+    addButton(speedBar_, "SaveBtn", "save", "Save|", "Ulozit1");
+    addButton(speedBar_, "PrintBtn", "print", "Print|", "tisk1");
     speedBar_->addSeparator();
     // Section "Edit".
-    addButton(speedBar_, "CutBtn", "cut", "Cut|", "Vyjmout1")->setEnabled(false);
-    addButton(speedBar_, "CopyBtn", "copy", "Copy|", "Kopirovat1")->setEnabled(false);
-    addButton(speedBar_, "PasteBtn", "paste", "Paste|", "Vlozit1")->setEnabled(false);
-    addButton(speedBar_, "UndoBtn", "undo", "Undo|", "Zpet1")->setEnabled(false);
-    addButton(speedBar_, "RedoBtn", "redo", "Redo|", "Odvolatzpet1")->setEnabled(false);
-    addButton(speedBar_, "FindBtn", "find", "Find|", "Najit1")->setEnabled(false);
+    addButton(speedBar_, "CutBtn", "cut", "Cut|", "Vyjmout1");
+    addButton(speedBar_, "CopyBtn", "copy", "Copy|", "Kopirovat1");
+    addButton(speedBar_, "PasteBtn", "paste", "Paste|", "Vlozit1");
+    addButton(speedBar_, "UndoBtn", "undo", "Undo|", "Zpet1");
+    addButton(speedBar_, "RedoBtn", "redo", "Redo|", "Odvolatzpet1");
+    addButton(speedBar_, "FindBtn", "find", "Find|", "Najit1");
     addToolBarBreak(Qt::TopToolBarArea);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/shell/shell.h"
 
 #include <QMainWindow>
+#include <QFont>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ class ProgressGauge;
 class RichEdit;
 
 inline constexpr char kProgramCaption[] = "RU4 0.873";
+
+// The font of text that has none of its own: the desktop's general font at 11 points.
+QFont documentFont();
 
 class TForm1 : public QMainWindow, public Workspace {
     Q_OBJECT
@@ -121,6 +125,8 @@ public:
     // Languages: jazyky opens the language source and applies the main window's texts; the
     // tool windows register themselves to be refreshed on every language change.
     void jazyky(const QString &languageName);
+    // The language to start in for the stored setting.
+    QString startLanguageName(const QString &stored) const;
     void selectLanguage(const QString &languageName);
     void registerTextWindow(QWidget *window, i18n::TextWindow texts) override;
 

@@ -6,12 +6,22 @@
 #include "platform/error/error.h"
 #include "platform/inifile/inifile.h"
 #include "platform/prompts/prompts.h"
+#include "platform/richedit/rich_edit.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
 namespace ru4 {
+
+QString TForm1::startLanguageName(const QString &stored) const {
+    // The default "cz" (a first start) and any name stored without its extension find the
+    // shipped file with ".ini" where no file of the bare name exists.
+    if (!QFileInfo::exists(paths_.languageFile(stored)) &&
+        QFileInfo::exists(paths_.languageFile(stored + QStringLiteral(".ini"))))
+        return stored + QStringLiteral(".ini");
+    return stored;
+}
 
 void TForm1::jazyky(const QString &languageName) {
     languageSource_ = std::make_unique<IniFile>(paths_.languageFile(languageName));
@@ -22,6 +32,11 @@ void TForm1::jazyky(const QString &languageName) {
             i18n::applyWindowTexts(window, texts, languageSource_.get(), &messages_);
     languageName_ = languageName;
     i18n::installQtTranslation(languageName);
+    // The status bar speaks the new language at once.
+    if (RichEdit *editor = activeEditor()) {
+        SetModified(editor->isModified());
+        UpdateCursorPos();
+    }
 }
 
 void TForm1::registerTextWindow(QWidget *window, i18n::TextWindow texts) {

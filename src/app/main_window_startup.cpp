@@ -35,7 +35,7 @@ void TForm1::FormCreate() {
     // The settings file.
     settings_ = std::make_unique<IniFile>(paths_.settingsFile());
     // The language.
-    jazyky(settings_->readString(kSettings, QStringLiteral("jazyk"), QStringLiteral("cz")));
+    jazyky(startLanguageName(settings_->readString(kSettings, QStringLiteral("jazyk"), QStringLiteral("cz"))));
     // Dropped files.
     setAcceptDrops(true);
     // File associations.

@@ -19,8 +19,8 @@ namespace {
 
 // Enabled whenever a document is open.
 const QStringList kAlwaysWithDocument = {
-    "Ulozit1",      "SaveBtn",       "Ulozitjako1",   "Ulozitjestejinam1", "DoBMP1",     "Ulozitslozkyjakojedensoubor1",
-    "Vlozit1",      "PasteBtn",      "Vlozitspecial1", "Datum1",           "Nastavenitisku1", "Nahled1",
+    "Ulozit1",      "Ulozitjako1",   "Ulozitjestejinam1", "DoBMP1",     "Ulozitslozkyjakojedensoubor1",
+    "Vlozit1",      "Vlozitspecial1", "Datum1",           "Nastavenitisku1", "Nahled1",
     "nahled501",    "tisk1",         "Najit1",        "Najitdalsi1",       "Nahradit1",  "Vycistit1",
     "Oznacitvse1",  "Vsechnavelka1", "Vsechnamala1",  "UTF81",             "Ansi1",      "Pismo1",
     "Paragraph1",   "Pocetslov1",    "tabulatory1",   "Pridatznak1",       "Pocetznaku1", "ColorBtn",
@@ -28,10 +28,9 @@ const QStringList kAlwaysWithDocument = {
     "Infooobjektu1", "Zavrit1",      "Zavritvse1",    "BoldBtn",           "ItalicBtn",  "UnderlineBtn",
     "LeftBtn",      "CenterBtn",     "RightBtn",      "Vlevo1",            "Centralizovat1", "Vpravo1",
     "BulletsBtn",   "SuperscriptBtn", "SubscriptBtn"};
-// Enabled when the document has text.
-const QStringList kWithText = {"PrintBtn", "FindBtn", "UndoBtn", "RedoBtn", "CutBtn",
-                               "CopyBtn",  "Dowordu1", "DoHTML1", "DoOpenOffice1"};
-// Enabled with text and a selection; otherwise left as they are (disabled when empty).
+// Enabled when the document has text. The speed bar's buttons follow their menu items.
+const QStringList kWithText = {"Dowordu1", "DoHTML1", "DoOpenOffice1"};
+// Enabled with text and a selection.
 const QStringList kWithSelection = {"Vyjmout1", "Kopirovat1", "Vymazat1"};
 
 QString field3(qint64 n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char(' ')); }
@@ -57,10 +56,7 @@ void TForm1::UpdateCursorPos() {
     const bool selection = editor->selLength() > 0;
     setItemsEnabled(kAlwaysWithDocument, true);
     setItemsEnabled(kWithText, !empty);
-    if (empty)
-        setItemsEnabled(kWithSelection, false);
-    else if (selection)
-        setItemsEnabled(kWithSelection, true);
+    setItemsEnabled(kWithSelection, !empty && selection);
     item(QStringLiteral("Ulozitoznacene1"))->setEnabled(!empty && selection);
 }
 
@@ -125,9 +121,19 @@ void TForm1::buildFormatBar() {
         a->setEnabled(false);
         return a;
     };
-    toggle("BoldBtn", "bold", "Bold|");
-    toggle("ItalicBtn", "italic", "Italic|");
-    toggle("UnderlineBtn", "underline", "Underline|");
+    // The keys of every word processor; the window holds the buttons too, so that the keys
+    // work while the format bar is hidden.
+    struct Style {
+        const char *name, *icon, *hint;
+        QKeySequence::StandardKey key;
+    };
+    for (const Style &style : {Style{"BoldBtn", "bold", "Bold|", QKeySequence::Bold},
+                               Style{"ItalicBtn", "italic", "Italic|", QKeySequence::Italic},
+                               Style{"UnderlineBtn", "underline", "Underline|", QKeySequence::Underline}}) {
+        QAction *a = toggle(style.name, style.icon, style.hint);
+        a->setShortcut(QKeySequence(style.key));
+        addAction(a);
+    }
     addButton(formatBar_, "ColorBtn", "color", "Color|Formats the selection with a color", nullptr)->setEnabled(false);
     addButton(formatBar_, "BackgroundBtn", "background", "Background|", nullptr)->setEnabled(false);
     formatBar_->addSeparator();

@@ -13,12 +13,23 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QUrl>
 
 namespace ru4 {
 
+QFont documentFont() {
+    // The desktop's own face (Tahoma of the window's design is missing on most systems), at a
+    // size for reading and printing.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(11);
+    return font;
+}
+
 void TForm1::wireEditor(RichEdit *editor, QWidget *) {
+    // Text without a font of its own (a new document, plain text) shows in the document font.
+    editor->setFont(documentFont());
     connect(editor, &RichEdit::selectionChange, this, [this] { guard_.run([this] { SelectChange(); }); });
     connect(editor, &RichEdit::change, this, [this] { guard_.run([this] { RichChange(); }); });
     connect(editor, &RichEdit::linkClicked, this, &TForm1::url);

@@ -23,6 +23,8 @@ QString languageText(const IniFile *source, const char *key, const char *default
     return source->readString(QString::fromLatin1(kLanguageSection), QString::fromLatin1(key), def);
 }
 
+QString messageText(const IniFile *source, const char *key) { return languageText(source, key, messageDefault(key)); }
+
 void setElementText(QObject *element, int index, const QString &text) {
     if (auto *menu = qobject_cast<QMenu *>(element)) {
         menu->setTitle(text);

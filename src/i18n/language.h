@@ -21,6 +21,9 @@ inline constexpr char kLanguageSection[] = "NASTAVENI";
 // The text of key from the language source (nullptr: no source), or its default.
 QString languageText(const IniFile *source, const char *key, const char *defaultText);
 
+// The text of a message key (messageKeys()) from the language source, or its default.
+QString messageText(const IniFile *source, const char *key);
+
 // Sets every element of window's keys found under root (by objectName), in table order, and
 // fills the window's message entries. Elements that are not found are skipped.
 void applyWindowTexts(QObject *root, TextWindow window, const IniFile *source, MessageTable *messages = nullptr);

@@ -21,7 +21,7 @@ const char *const kDefaults[] = {
     "cílový soubor nelze vytvořit!",     // 14
     "chyba při dekomprimaci!",           // 15
     "chyba při komprimaci!",             // 16
-    "nejstepřipojen k internetu!",       // 17
+    "nejste připojen k internetu!",      // 17
     "skupina nenačtena!",                // 18
     "nedostatečný kredit!",              // 19
 };

@@ -4,10 +4,16 @@
 
 #include "i18n/window_texts.h"
 
+#include <QByteArray>
+
 namespace ru4::i18n {
 namespace {
 
 using T = TextTarget;
+
+// A tool window's title: its own name, then the program's, so that a task bar tells the
+// windows apart ("Pravopis — RU4 0.873").
+constexpr char kTitleSuffix[] = " — RU4 0.873";
 
 // ---------------------------------------------------------------------------------------------
 // Main window TForm1
@@ -202,6 +208,7 @@ constexpr T eHesloZnovu[] = {{"Label4"}};
 constexpr T eStaryFormat[] = {{"StaryFormat"}};
 constexpr T eZastavit[] = {{"StopTl"}};
 
+constexpr T titleEncryption[] = {{"Form2", -1, kTitleSuffix}};
 constexpr TextKey kEncryption[] = {
     {"otevrit", "otevřít", eOtevrit},
     {"ulozit", "uložit", eUlozit},
@@ -213,6 +220,7 @@ constexpr TextKey kEncryption[] = {
     {"hesloznovu", "heslo znovu", eHesloZnovu},
     {"staryformat", "starý formát", eStaryFormat},
     {"zastavit", "zastavit", eZastavit},
+    {"titulsifrovani", "Šifrování", titleEncryption},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -240,11 +248,12 @@ constexpr T uMys[] = {{"Button6"}};
 constexpr T uMys1[] = {{"Levak1"}};
 constexpr T uMys2[] = {{"Pravak1"}};
 
+constexpr T titleSystemUtilities[] = {{"Form3", -1, kTitleSuffix}};
 constexpr TextKey kSystemUtilities[] = {
-    {"win", "windows", uWin},
-    {"win1", "vypnout windows", uWin1},
-    {"win2", "odhlásit z windows", uWin2},
-    {"win3", "čas od zapnutí windows", uWin3},
+    {"win", "systém", uWin},
+    {"win1", "vypnout počítač", uWin1},
+    {"win2", "odhlásit", uWin2},
+    {"win3", "čas od zapnutí", uWin3},
     {"poc", "počítač", uPoc},
     {"poc1", "vypnout", uPoc1},
     {"poc2", "restartovat", uPoc2},
@@ -257,11 +266,12 @@ constexpr TextKey kSystemUtilities[] = {
     {"spo1", "zapnout", uSpo1},
     {"spo2", "vypnout", uSpo2},
     {"pro", "program", uPro},
-    {"pro1", "zapnout při startu Windows", uPro1},
-    {"pro2", "vypnout při startu Windows", uPro2},
+    {"pro1", "spouštět po přihlášení", uPro1},
+    {"pro2", "nespouštět po přihlášení", uPro2},
     {"mys", "myš", uMys},
     {"mys1", "levák", uMys1},
     {"mys2", "pravák", uMys2},
+    {"titulsystem", "Systémové nástroje", titleSystemUtilities},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -272,11 +282,13 @@ constexpr T wNajitdalsi[] = {{"Button2"}};
 constexpr T wChange[] = {{"Button3"}};
 constexpr T wAddall[] = {{"Button4"}};
 
+constexpr T titleWordCheck[] = {{"Form4", -1, kTitleSuffix}};
 constexpr TextKey kWordCheck[] = {
     {"add", "přidat", wAdd},
     {"najitdalsi", "najít další", wNajitdalsi},
     {"change", "vyměnit", wChange},
     {"addall", "přidat vše", wAddall},
+    {"titulkontrolaslov", "Kontrola slov", titleWordCheck},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -291,6 +303,7 @@ constexpr T lSpisovatel[] = {{"Edit2"}};
 constexpr T lStyl[] = {{"Edit3"}};
 constexpr T lJmenodila[] = {{"Edit4"}};
 
+constexpr T titleOnlineLibrary[] = {{"TForm5", -1, kTitleSuffix}};
 constexpr TextKey kOnlineLibrary[] = {
     {"login", "přihlásit", lLogin},
     {"registrace", "registrace", lRegistrace},
@@ -300,6 +313,7 @@ constexpr TextKey kOnlineLibrary[] = {
     {"spisovatel", "spisovatel", lSpisovatel},
     {"styl", "styl", lStyl},
     {"jmenodila", "jméno díla", lJmenodila},
+    {"titulknihovna", "Knihovna", titleOnlineLibrary},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -320,6 +334,7 @@ constexpr T pOznacenePdf[] = {{"UlozitoznacenyjakoPDF1"}};
 constexpr T pVsePdf[] = {{"UlozitvsejakoPDF2"}};
 constexpr T pPdf[] = {{"PDF1"}};
 
+constexpr T titlePrintPreview[] = {{"Form6", -1, kTitleSuffix}};
 constexpr TextKey kPrintPreview[] = {
     {"vrade", "v řadě", pVrade},
     {"vesloupci", "ve sloupci", pVesloupci},
@@ -335,6 +350,7 @@ constexpr TextKey kPrintPreview[] = {
     {"Ulozitoznacenejakopdf", "uložit označené jako PDF", pOznacenePdf},
     {"Ulozitvsejakopdf", "uložit vše jako PDF", pVsePdf},
     {"pdf", "obrázek do PDF", pPdf},
+    {"titulnahled", "Náhled", titlePrintPreview},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -367,6 +383,7 @@ constexpr T fAtributy[] = {{"FileList", 3}};
 constexpr T fVnorene[] = {{"IncludeSubDirectories"}};
 constexpr T fVnoreneSkryte[] = {{"IncludeHiddenSubDirs"}};
 
+constexpr T titleFileFinder[] = {{"Form7", -1, kTitleSuffix}};
 constexpr TextKey kFileFinder[] = {
     {"koncovky", "koncovky", fKoncovky},
     {"souborv", "soubor v", fSouborv},
@@ -394,6 +411,7 @@ constexpr TextKey kFileFinder[] = {
     {"atributy", "atributy", fAtributy},
     {"vnoreneslozky", "vnořené složky", fVnorene},
     {"vnoreneneviditelneslozky", "vnořené neviditelné složky", fVnoreneSkryte},
+    {"titulhledani", "Hledání souborů", titleFileFinder},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -405,12 +423,14 @@ constexpr T sChange[] = {{"Button3"}};
 constexpr T sPridat[] = {{"Button4"}};
 constexpr T sAddall[] = {{"Button5"}};
 
+constexpr T titleSpelling[] = {{"Form9", -1, kTitleSuffix}};
 constexpr TextKey kSpelling[] = {
     {"zacitznova", "začít znovu", sZacitznova},
     {"najitdalsi", "najít další", sNajitdalsi},
     {"change", "vyměnit", sChange},
     {"pridat", "přidat", sPridat},
     {"addall", "přidat vše", sAddall},
+    {"titulpravopis", "Pravopis", titleSpelling},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -421,11 +441,13 @@ constexpr T tPocetsloupcu[] = {{"Label1"}};
 constexpr T tPocetradku[] = {{"Label2"}};
 constexpr T tSirkatabulky[] = {{"Label3"}};
 
+constexpr T titleInsertTable[] = {{"Form10", -1, kTitleSuffix}};
 constexpr TextKey kInsertTable[] = {
     {"vlozit", "vložit", tVlozit},
     {"pocetsloupcu", "počet sloupců", tPocetsloupcu},
     {"pocetradku", "počet řádků", tPocetradku},
     {"sirkatabulky", "šířka tabulky", tSirkatabulky},
+    {"titultabulka", "Tabulka", titleInsertTable},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -581,6 +603,33 @@ constexpr TextKey kEncodingQuestion[] = {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Character map TForm8 and the calculator: their titles only
+// ---------------------------------------------------------------------------------------------
+constexpr T titleCharacterMap[] = {{"Form8", -1, kTitleSuffix}};
+constexpr TextKey kCharacterMap[] = {
+    {"titulznaky", "Znaky", titleCharacterMap},
+};
+constexpr T titleCalculator[] = {{"RxCalculator1", -1, kTitleSuffix}};
+constexpr TextKey kCalculator[] = {
+    {"titulkalkulacka", "Kalkulačka", titleCalculator},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Messages shown by the windows, read when shown
+// ---------------------------------------------------------------------------------------------
+constexpr TextKey kMessageKeys[] = {
+    {"pdfulozen", "PDF je uložen a žádný prohlížeč PDF není nastaven. Soubor najdete zde:", {}},
+    {"knihovnanenastavena",
+     "Není nastaven žádný server knihovny. Zapište jeho adresu do souboru nastavení, do oddílu "
+     "[NASTAVENI] jako knihovna=https://adresa.serveru, a otevřete knihovnu znovu. Soubor nastavení:",
+     {}},
+    {"aktualizacenenastavena",
+     "Není nastaven server aktualizací, převaděče nelze stáhnout. Zapište jeho adresu do souboru "
+     "nastavení, do oddílu [NASTAVENI] jako aktualizace=https://adresa.serveru. Soubor nastavení:",
+     {}},
+};
+
+// ---------------------------------------------------------------------------------------------
 // Message-table entries filled when a window's texts are applied
 // ---------------------------------------------------------------------------------------------
 constexpr int kMainMessages[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 15, 16};
@@ -607,6 +656,8 @@ std::span<const TextKey> windowTexts(TextWindow window)
     case TextWindow::SearchDialogs: return kSearchDialogs;
     case TextWindow::CloseQuestion: return kCloseQuestion;
     case TextWindow::EncodingQuestion: return kEncodingQuestion;
+    case TextWindow::CharacterMap: return kCharacterMap;
+    case TextWindow::Calculator: return kCalculator;
     }
     return {};
 }
@@ -619,6 +670,15 @@ std::span<const int> windowMessages(TextWindow window)
     case TextWindow::OnlineLibrary: return kOnlineLibraryMessages;
     default: return {};
     }
+}
+
+std::span<const TextKey> messageKeys() { return kMessageKeys; }
+
+const char *messageDefault(const char *key) {
+    for (const TextKey &k : kMessageKeys)
+        if (qstricmp(k.key, key) == 0)
+            return k.defaultText;
+    return key;
 }
 
 }  // namespace ru4::i18n

@@ -38,6 +38,8 @@ enum class TextWindow {
     SearchDialogs,    // FindDialog and ReplaceDialog, read each time they are shown
     CloseQuestion,    // the question before an unsaved document closes
     EncodingQuestion, // the question before text that Windows-1250 cannot hold is written
+    CharacterMap,     // TForm8: its title
+    Calculator,       // the calculator dialog: its title
 };
 
 // The keys of a window in the order they are applied.
@@ -45,5 +47,11 @@ std::span<const TextKey> windowTexts(TextWindow window);
 
 // The message-table entries that applying a window's language fills ("zprava" + number).
 std::span<const int> windowMessages(TextWindow window);
+
+// Messages read from the language file when they are shown (no element is set; targets are
+// empty): the key and its built-in Czech default.
+std::span<const TextKey> messageKeys();
+// The default of a message key; the key itself when it is not one.
+const char *messageDefault(const char *key);
 
 }  // namespace ru4::i18n

@@ -2,6 +2,7 @@
 
 #include "documents/document_tabs.h"
 #include "documents/workspace.h"
+#include "i18n/window_texts.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/command_guard.h"
 
@@ -177,8 +178,10 @@ void CharMapGrid::setCharRange(char32_t first, char32_t last) {
     last_ = std::min<char32_t>(last, 0x10FFFF);
     verticalScrollBar()->setValue(0);
     updateScrollBar();
-    if (selected_ < first_ || selected_ > last_)
+    if (selected_ < first_ || selected_ > last_) {
         selected_ = first_;
+        picked_ = false;  // nothing of this range has been picked yet
+    }
     placeZoom();
     viewport()->update();
 }
@@ -187,6 +190,7 @@ void CharMapGrid::setCharacter(char32_t codePoint) {
     if (codePoint < first_ || codePoint > last_)
         return;
     selected_ = codePoint;
+    picked_ = true;
     ensureVisible(codePoint);
     placeZoom();
     viewport()->update();
@@ -333,11 +337,11 @@ void CharMapGrid::hideEvent(QHideEvent *event) {
     zoomView_->hide();
 }
 
-// The magnified view floats beside the selected cell while the grid is shown and the view is
-// on; a cell scrolled out of sight hides it.
+// The magnified view floats beside the selected cell while the grid is shown, the view is on
+// and a character has been picked; a cell scrolled out of sight hides it.
 void CharMapGrid::placeZoom() {
     const QRect cell = cellRect(selected_);
-    const bool visible = zoom_ && isVisible() && !cell.isEmpty() && viewport()->rect().intersects(cell);
+    const bool visible = zoom_ && picked_ && isVisible() && !cell.isEmpty() && viewport()->rect().intersects(cell);
     if (!visible) {
         zoomView_->hide();
         return;
@@ -378,13 +382,24 @@ TForm8::TForm8(Workspace &ws, QWidget *parent)
     FormCreate();
 }
 
-void TForm8::FormCreate() { setWindowTitle(ws_.caption()); }
+void TForm8::FormCreate() {
+    setWindowTitle(ws_.caption());
+    ws_.registerTextWindow(this, i18n::TextWindow::CharacterMap);  // its own title
+}
 
 void TForm8::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     const int comboHeight = combo_->sizeHint().height();
     combo_->setGeometry(0, 0, width(), comboHeight);
     grid_->setGeometry(0, comboHeight, width(), height() - comboHeight);
+}
+
+void TForm8::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm8::closeEvent(QCloseEvent *event) {

@@ -78,6 +78,7 @@ private:
     char32_t first_ = 0, last_ = 0xFF;
     char32_t selected_ = 0;
     bool zoom_ = true;
+    bool picked_ = false;  // a character was picked (clicked, moved to or set)
     QLabel *zoomView_ = nullptr;
 };
 
@@ -98,6 +99,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;  // Esc closes
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,7 +1,9 @@
 #include "inserting/insert_commands.h"
 
 #include "documents/document_tabs.h"
+#include "documents/tool_window_place.h"
 #include "documents/workspace.h"
+#include "i18n/language.h"
 #include "inserting/insert_calculator.h"
 #include "inserting/insert_charmap.h"
 #include "inserting/insert_object.h"
@@ -95,7 +97,7 @@ void InsertCommands::showToolWindow(QWidget *window) {
     window->winId();
     if (QWindow *handle = window->windowHandle())
         handle->setTransientParent(ws_.window()->window()->windowHandle());
-    window->move(ws_.window()->pos());
+    placeToolWindow(window, ws_);
     if (window->isVisible())
         window->hide();
     window->show();
@@ -188,6 +190,7 @@ void InsertCommands::saveObjectCopy(const SelectedObject &object) {
 
 void InsertCommands::Kalkulacka1Click() {
     TCalculatorDialog dialog(ws_.window(), QStringLiteral("Kalkulačka"));
+    i18n::applyWindowTexts(&dialog, i18n::TextWindow::Calculator, ws_.languageSource());  // its own title
     QObject::connect(&dialog, &TCalculatorDialog::displayChange, &dialog,
                      [this](double value) { runInDialog(ws_, [&] { RxCalculator1DisplayChange(value); }); });
     dialog.exec();

@@ -62,12 +62,16 @@ TForm10::TForm10(Workspace &ws, RichEdit &scratch, QWidget *parent)
     button1_ = new QPushButton(QStringLiteral("vlozit"), this);
     place(button1_, "Button1", 141, 27);
     connect(button1_, &QPushButton::clicked, this, ws_.guard().slot(this, &TForm10::Button1Click));
+    // Enter in any field inserts, as the window's default button.
+    button1_->setDefault(true);
+    for (QLineEdit *edit : {edit1_, edit2_, edit3_})
+        connect(edit, &QLineEdit::returnPressed, button1_, &QPushButton::click);
     FormCreate();
 }
 
 void TForm10::FormCreate() {
-    ws_.registerTextWindow(this, i18n::TextWindow::InsertTable);
     setWindowTitle(ws_.caption());
+    ws_.registerTextWindow(this, i18n::TextWindow::InsertTable);  // its own title among the texts
 }
 
 void TForm10::Button1Click() {

@@ -4,6 +4,7 @@
 #include "documents/compressed_document.h"
 #include "documents/document_files.h"
 #include "documents/document_kinds.h"
+#include "documents/export_folder.h"
 #include "documents/workspace.h"
 #include "office/document_export.h"
 #include "office/libreoffice_converter.h"
@@ -48,15 +49,15 @@ QString withDefaultExtension(const QString &name, const QString &extension) {
 OfficeExports::OfficeExports(Workspace &ws) : ws_(ws) {
     instances().insert(&ws, this);
     saveDialog4_.filter = QStringLiteral("JPG|*.jpg;*.jpeg|BMP|*.bmp");
-    saveDialog4_.defaultExtension = QStringLiteral("JPG");
+    saveDialog4_.defaultExtension = QStringLiteral("jpg");
     // SaveDialog4TypeChange: the default extension follows the chosen type.
     saveDialog4_.typeChanged = [this](int type, const QString &) {
         saveDialog4_.defaultExtension = defaultExtensionOfType(saveDialog4_.filter, type);
         return QString();
     };
     htmlDialog_.title = QStringLiteral("Where to save exported HTML?");
-    htmlDialog_.filter = QStringLiteral("HTML documents|*.HTML;*.HTM");
-    htmlDialog_.defaultExtension = QStringLiteral("HTML");
+    htmlDialog_.filter = QStringLiteral("HTML documents|*.html;*.htm");
+    htmlDialog_.defaultExtension = QStringLiteral("html");
 
     ws.connectItem("DoBMP1", this, &OfficeExports::DoBMP1Click);
     ws.connectItem("DoHTML1", this, &OfficeExports::DoHTML1Click);
@@ -96,13 +97,14 @@ void OfficeExports::DoBMP1Click() {
     RichEdit *editor = ws_.activeEditor();
     if (!editor)
         return;
+    saveDialog4_.initialDir = exportStartFolder(ws_);  // where the last picture went wins
     const auto chosen = ws_.prompts().saveFile(ws_.window(), saveDialog4_);
     if (!chosen)
         return;
     saveDialog4_.filterIndex = chosen->filterIndex;
     const PictureFormat typeFormat = chosen->filterIndex == 2 ? PictureFormat::Bmp : PictureFormat::Jpeg;
     // A name typed without extension gets the dialog's default extension, which follows the
-    // chosen type ("JPG" as the dialog starts, "bmp" after picking BMP).
+    // chosen type ("jpg" as the dialog starts, "bmp" after picking BMP).
     QString extension = defaultExtensionOfType(saveDialog4_.filter, chosen->filterIndex);
     if (extension.compare(saveDialog4_.defaultExtension, Qt::CaseInsensitive) == 0)
         extension = saveDialog4_.defaultExtension;
@@ -121,6 +123,7 @@ void OfficeExports::DoHTML1Click() {
     if (!editor)
         return;
     htmlDialog_.fileName.clear();
+    htmlDialog_.initialDir = exportStartFolder(ws_);  // the document's folder, never the program's
     const auto chosen = ws_.prompts().saveFile(ws_.window(), htmlDialog_);
     if (!chosen)
         return;

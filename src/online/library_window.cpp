@@ -1,5 +1,6 @@
 #include "online/library_window.h"
 
+#include "documents/app_paths.h"
 #include "documents/workspace.h"
 #include "i18n/language.h"
 #include "i18n/message_table.h"
@@ -96,6 +97,12 @@ TForm5::TForm5(Workspace &ws, net::OnlineWatcher &mainOnline, QWidget *parent)
     for (QListWidget *list : {ListBox1, ListBox2, ListBox3})
         list->hide();
     OnlineIP1 = named(new net::OnlineWatcher(this), "OnlineIP1");
+    // What the window says in place of its controls: no server set, or not online.
+    notice_ = named(new QLabel(this), "Notice");
+    notice_->setWordWrap(true);
+    notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->hide();
 
     auto *grid = new QGridLayout;
     grid->addWidget(Edit1, 0, 0);
@@ -117,6 +124,7 @@ TForm5::TForm5(Workspace &ws, net::OnlineWatcher &mainOnline, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(Gauge1);
+    layout->addWidget(notice_, 1);
     layout->addLayout(grid);
     layout->addStretch(1);
     layout->addWidget(StringGrid1);
@@ -165,6 +173,8 @@ QString TForm5::placeholder(const char *key) const {
     return QString::fromLatin1(key);
 }
 
+QString TForm5::ownTitle() const { return placeholder("titulknihovna") + QStringLiteral(" — ") + ws_.caption(); }
+
 void TForm5::showControls(bool shown) {
     for (QWidget *w : controls_)
         w->setVisible(shown);
@@ -202,14 +212,25 @@ void TForm5::OnlineIP1Changed() {
 void TForm5::Refresh() {
     const Command command(*this);
     const OnlineSettings s = settings();
-    // Offline (or no library to talk to).
-    if (!mainOnline_.isOnline() || !s.hasLibrary()) {
-        setWindowTitle(ws_.messages().text(17));
+    // No library to talk to (the window says how to set one), or offline.
+    if (!s.hasLibrary()) {
+        setWindowTitle(ownTitle());
         showControls(false);
+        notice_->setText(i18n::messageText(ws_.languageSource(), "knihovnanenastavena") + u'\n' +
+                         ws_.paths().settingsFile());
+        notice_->show();
         return;
     }
-    // Online: the program's caption and the controls.
-    setWindowTitle(ws_.caption());
+    if (!mainOnline_.isOnline()) {
+        setWindowTitle(ws_.messages().text(17));
+        showControls(false);
+        notice_->setText(ws_.messages().text(17));
+        notice_->show();
+        return;
+    }
+    // Online: the window's own title and the controls.
+    setWindowTitle(ownTitle());
+    notice_->hide();
     showControls(true);
     // Login and credit.
     {

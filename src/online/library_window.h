@@ -81,12 +81,15 @@ private:
     void addNamed(const char *path, QLineEdit *edit, const char *placeholderKey);
     QString placeholder(const char *key) const;
     void showControls(bool shown);
+    // "Knihovna — RU4 0.873" in the interface's language.
+    QString ownTitle() const;
     void run(void (TForm5::*handler)());
     void showMessage(const QString &text);
 
     Workspace &ws_;
     net::OnlineWatcher &mainOnline_;
     QList<QWidget *> controls_;
+    QLabel *notice_ = nullptr;
     qint64 gaugeDivisor_ = 1;
     int depth_ = 0;             // commands running (a transfer may be waiting)
     bool refreshPending_ = false;  // the online state changed meanwhile

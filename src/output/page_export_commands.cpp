@@ -2,7 +2,9 @@
 // or all pages as metafiles, the selected page or all pages as a PDF, a picture file as a PDF.
 // A PDF, once written, is shown by the desktop's PDF viewer.
 
+#include "documents/export_folder.h"
 #include "documents/workspace.h"
+#include "i18n/language.h"
 #include "output/page_exports.h"
 #include "output/preview_window.h"
 #include "platform/error/error.h"
@@ -20,14 +22,14 @@ namespace {
 FileDialogRequest savePictureDialog1() {
     FileDialogRequest request;
     request.filter = QStringLiteral("WMF|*.wmf");
-    request.defaultExtension = QStringLiteral("WMF");
+    request.defaultExtension = QStringLiteral("wmf");
     return request;
 }
 
 FileDialogRequest saveDialog1() {
     FileDialogRequest request;
     request.filter = QStringLiteral("PDF|*.pdf");
-    request.defaultExtension = QStringLiteral("PDF");
+    request.defaultExtension = QStringLiteral("pdf");
     return request;
 }
 
@@ -59,6 +61,19 @@ private:
 
 }  // namespace
 
+FileDialogRequest TForm6::startingInDocumentFolder(FileDialogRequest request) {
+    request.initialDir = exportStartFolder(ws_);
+    return request;
+}
+
+void TForm6::showWrittenPdf(const QString &fileName) {
+    if (ws_.shell().openWritten(fileName))
+        return;
+    // No PDF viewer is set up on the desktop: the user learns where the file is.
+    const QString text = i18n::messageText(ws_.languageSource(), "pdfulozen");
+    ws_.prompts().showMessage(this, text + u'\n' + QFileInfo(fileName).absoluteFilePath());
+}
+
 // The preview's pages; a preview without pages has nothing to export, which is said before a file
 // name is asked for.
 std::vector<const PagePicture *> TForm6::allPages() const {
@@ -79,7 +94,7 @@ const PagePicture &TForm6::selectedPage() const {
 
 void TForm6::Ulozitoznacenejakoobrazek1Click() {
     const PagePicture &page = selectedPage();
-    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, savePictureDialog1());
+    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, startingInDocumentFolder(savePictureDialog1()));
     if (!chosen)
         return;
     page.save(chosen->fileName);
@@ -87,41 +102,42 @@ void TForm6::Ulozitoznacenejakoobrazek1Click() {
 
 void TForm6::Ulozitvsejakoobrazek1Click() {
     const std::vector<const PagePicture *> pages = allPages();
-    const FileDialogRequest request = savePictureDialog1();
+    const FileDialogRequest request = startingInDocumentFolder(savePictureDialog1());
     const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, request);
     if (!chosen)
         return;
     GaugeRun gauge(gauge1_, int(pages.size()));
-    writePagePictures(pages, QFileInfo(chosen->fileName).absolutePath(), request.defaultExtension,
+    // The pages are named 1.WMF, 2.WMF, ... whatever name was typed.
+    writePagePictures(pages, QFileInfo(chosen->fileName).absolutePath(), request.defaultExtension.toUpper(),
                       [&gauge](int done) { gauge.set(done); });
 }
 
 void TForm6::UlozitoznacenyjakoPDF1Click() {
     const PagePicture &page = selectedPage();
-    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, saveDialog1());
+    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, startingInDocumentFolder(saveDialog1()));
     if (!chosen)
         return;
     writePagesPdf({&page}, chosen->fileName);
-    ws_.shell().open(chosen->fileName);
+    showWrittenPdf(chosen->fileName);
 }
 
 void TForm6::UlozitvsejakoPDF2Click() {
     const std::vector<const PagePicture *> pages = allPages();
-    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, saveDialog1());
+    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, startingInDocumentFolder(saveDialog1()));
     if (!chosen)
         return;
     {
         GaugeRun gauge(gauge1_, int(pages.size()));
         writePagesPdf(pages, chosen->fileName, [&gauge](int done) { gauge.set(done); });
     }
-    ws_.shell().open(chosen->fileName);
+    showWrittenPdf(chosen->fileName);
 }
 
 void TForm6::PDF1Click() {
     const std::optional<FileDialogResult> picture = ws_.prompts().openFile(this, openPictureDialog1());
     if (!picture)
         return;
-    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, saveDialog1());
+    const std::optional<FileDialogResult> chosen = ws_.prompts().saveFile(this, startingInDocumentFolder(saveDialog1()));
     if (!chosen)
         return;
     {
@@ -129,7 +145,7 @@ void TForm6::PDF1Click() {
         GaugeRun gauge(gauge1_, int(pictures.size()));
         writePicturesPdf(pictures, chosen->fileName, [&gauge](int done) { gauge.set(done); });
     }
-    ws_.shell().open(chosen->fileName);
+    showWrittenPdf(chosen->fileName);
 }
 
 }  // namespace ru4

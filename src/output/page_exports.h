@@ -27,10 +27,19 @@ void addPictureAsPage(PdfDocument &pdf, const PdfPicture &picture, int number);
 void writePagePictures(const std::vector<const PagePicture *> &pages, const QString &folder,
                        const QString &extension, const ExportProgress &progress = {});
 
+// The resolution a page is rasterised at for a PDF: sharp in print.
+inline constexpr int kPdfPageDpi = 300;
+
+// A page's metafile rasterised for a PDF at kPdfPageDpi over the device's physical page, its
+// text without smoothing. A page without colour comes back in gray, and a page of black and
+// white (text and lines, with the edges that smoothing gives lines) in pure black and white,
+// which the PDF stores at one bit a pixel. Throws ru4::Error when the bytes are no metafile.
+PdfPicture pagePdfPicture(const QByteArray &metafile, const PageDevice &device);
+
 // Writes the pages as a PDF, one page each. Every page goes through a metafile in a private
-// temporary folder, which is loaded back as a picture (rasterised at its own size) and removed,
-// also when the export fails. The PDF takes its name only when complete. Throws ru4::Error; with
-// no pages nothing is written.
+// temporary folder, which is loaded back, rasterised (pagePdfPicture) and removed, also when
+// the export fails. The PDF takes its name only when complete. Throws ru4::Error; with no pages
+// nothing is written.
 void writePagesPdf(const std::vector<const PagePicture *> &pages, const QString &fileName,
                    const ExportProgress &progress = {});
 

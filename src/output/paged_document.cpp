@@ -51,9 +51,11 @@ PageDevice PageDevice::fromScreen(const QPrinter &printer, int screenDpi) {
     PageDevice d;
     const int dpi = std::clamp(screenDpi, 48, kMaxPictureDpi);
     d.dpiX = d.dpiY = dpi;
-    d.physical = printer.pageLayout().fullRectPixels(dpi).size();
-    d.printable = d.physical;
-    d.margins = QMargins();
+    // The paper with the margins of the page set-up.
+    const QPageLayout layout = printer.pageLayout();
+    d.physical = layout.fullRectPixels(dpi).size();
+    d.margins = layout.marginsPixels(dpi);
+    d.printable = QRect(QPoint(0, 0), d.physical).marginsRemoved(d.margins).size();
     return d;
 }
 
@@ -102,6 +104,11 @@ void PagedDocument::drawOnDevice(int index, QPainter &painter, const PageDevice 
     painter.scale(content.width() / contentSize_.width(), content.height() / contentSize_.height());
     drawPage(index, painter);
     painter.restore();
+}
+
+void setDefaultMargins(QPrinter &printer) {
+    printer.setPageMargins(QMarginsF(kDefaultMarginMm, kDefaultMarginMm, kDefaultMarginMm, kDefaultMarginMm),
+                           QPageLayout::Millimeter);
 }
 
 void printDocument(const QTextDocument &document, QPrinter &printer, const QString &title) {

@@ -20,11 +20,12 @@ namespace ru4 {
 // The page geometry of a device in its own pixels: resolution, the physical page, the printable
 // area and the four margins (offsets of the printable area).
 struct PageDevice {
+    // A4 at 300 dpi with the default margins of 2.5 cm on every side.
     int dpiX = 300;
     int dpiY = 300;
     QSize physical{2480, 3507};
-    QSize printable{2400, 3281};
-    QMargins margins{40, 40, 40, 40};
+    QSize printable{1890, 2917};
+    QMargins margins{295, 295, 295, 295};
 
     // The preview's device until the user chooses one.
     static PageDevice initial() { return {}; }
@@ -57,6 +58,11 @@ private:
     std::unique_ptr<QTextDocument> doc_;
     QSizeF contentSize_;
 };
+
+// The margins a page starts with until the user sets others: 2.5 cm on every side.
+inline constexpr double kDefaultMarginMm = 25.0;
+// Gives the printer the default margins.
+void setDefaultMargins(QPrinter &printer);
 
 // Prints the whole document on `printer` as it is set up, laid out over the printable page
 // (no further margins), one page per printer page, under `title`. Throws ru4::Error when the

@@ -14,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,6 +143,45 @@ void PdfDocument::addPage(QSizeF size) {
 
 int PdfDocument::pageCount() const { return int(d_->pages.size()); }
 
+PdfImage PdfDocument::grayImage(const QImage &image) {
+    const int w = image.width(), h = image.height();
+    bool bilevel = true;
+    for (int y = 0; y < h && bilevel; ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (row[x] != 0 && row[x] != 255) {
+                bilevel = false;
+                break;
+            }
+    }
+    // Only black and white: one bit a pixel (1 is white in DeviceGray), rows padded to a byte.
+    Deflater pixels;
+    std::vector<unsigned char> packed(bilevel ? size_t(w + 7) / 8 : 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = image.constScanLine(y);
+        if (!bilevel) {
+            pixels.add(row, size_t(w));
+            continue;
+        }
+        std::fill(packed.begin(), packed.end(), 0);
+        for (int x = 0; x < w; ++x)
+            if (row[x])
+                packed[size_t(x) >> 3] |= uchar(0x80 >> (x & 7));
+        pixels.add(packed.data(), packed.size());
+    }
+    QPDFObjectHandle stream = d_->imageStream(w, h, "/DeviceGray");
+    if (bilevel)
+        stream.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(1));
+    stream.replaceStreamData(pixels.finish(), name("/FlateDecode"), QPDFObjectHandle::newNull());
+    PdfImage made;
+    made.width = w;
+    made.height = h;
+    made.bits = bilevel ? 1 : 8;
+    made.id = int(d_->images.size());
+    d_->images.push_back(stream);
+    return made;
+}
+
 PdfImage PdfDocument::createImage(const PdfPicture &picture) {
     PdfImage made;
     const std::optional<JpegFrame> frame = picture.jpeg.isEmpty() ? std::nullopt : readJpegFrame(picture.jpeg);
@@ -169,6 +209,8 @@ PdfImage PdfDocument::createImage(const PdfPicture &picture) {
 
     if (picture.image.isNull() || picture.image.width() < 1 || picture.image.height() < 1)
         throw Error(QStringLiteral("The picture has no pixels."));
+    if (picture.image.format() == QImage::Format_Grayscale8)
+        return grayImage(picture.image);
     const QImage image = picture.image.convertToFormat(
         picture.image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int w = image.width(), h = image.height();

@@ -28,6 +28,7 @@ struct PdfImage {
     int height = 0;
     bool dct = false;  // stored as its JPEG bytes
     bool masked = false;  // carries a soft mask for its transparent pixels
+    int bits = 8;         // bits a component: 1 for a picture of black and white only
 };
 
 class PdfDocument {
@@ -44,7 +45,9 @@ public:
     void addPage(QSizeF size = kA4);
     int pageCount() const;
 
-    // Makes an image object of the picture. Throws ru4::Error for a picture without pixels.
+    // Makes an image object of the picture. Throws ru4::Error for a picture without pixels. A
+    // picture in 8-bit gray (QImage::Format_Grayscale8) is stored in gray, at one bit a pixel
+    // when it holds black and white only.
     PdfImage createImage(const PdfPicture &picture);
     // Registers the image under `name`. Throws ru4::Error when the name is taken.
     void registerImage(const QString &name, const PdfImage &image);
@@ -61,6 +64,8 @@ public:
     QByteArray toByteArray();
 
 private:
+    PdfImage grayImage(const QImage &image);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

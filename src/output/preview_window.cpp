@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,20 +82,24 @@ void TForm6::buildControls() {
 
     pnlBottom_ = new QWidget(this);
     pnlBottom_->setObjectName(QStringLiteral("pnlBottom"));
-    // Two rows, so that the panel fits a window half a screen wide: the layout's numbers above,
-    // the modes, the save button and the progress bar below.
+    // Three pairs of a label and its control a row, so that every label keeps its whole text in
+    // a window half a screen wide: the layout's numbers in two rows, then the modes, the save
+    // button and the progress bar.
     auto *bottom = new QGridLayout(pnlBottom_);
     bottom->setContentsMargins(6, 4, 6, 4);
     bottom->setHorizontalSpacing(6);
     bottom->setVerticalSpacing(4);
-    int column = 0, row = 0;
+    constexpr int kPairsPerRow = 3;
+    int pair = 0;
     auto addLabelled = [&](const char *label, QWidget *control) {
         auto *l = new QLabel(pnlBottom_);
         l->setObjectName(QString::fromLatin1(label));
         l->setBuddy(control);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        bottom->addWidget(l, row, column++);
-        bottom->addWidget(control, row, column++);
+        const int row = pair / kPairsPerRow, column = (pair % kPairsPerRow) * 2;
+        bottom->addWidget(l, row, column);
+        bottom->addWidget(control, row, column + 1);
+        ++pair;
     };
     udCols_ = new UpDown("edCols", "udCols", 1, 1, 1, pnlBottom_);
     addLabelled("Label1", udCols_);
@@ -108,9 +113,6 @@ void TForm6::buildControls() {
     addLabelled("Label7", udVertSpacing_);
     udHorzSpacing_ = new UpDown("edHorz", "udHorzSpacing", 0, 500, 8, pnlBottom_);
     addLabelled("Label8", udHorzSpacing_);
-    const int columns = column;
-    row = 1;
-    column = 0;
     cbScaleMode_ = new QComboBox(pnlBottom_);
     cbScaleMode_->setObjectName(QStringLiteral("cbScaleMode"));
     cbScaleMode_->addItems({QStringLiteral("Full Page"), QStringLiteral("Page Width"), QStringLiteral("Use Scale"),
@@ -122,15 +124,15 @@ void TForm6::buildControls() {
     addLabelled("Label5", cbPreview_);
     button1_ = new QPushButton(pnlBottom_);
     button1_->setObjectName(QStringLiteral("Button1"));
-    bottom->addWidget(button1_, row, column++, 1, 2);
-    ++column;
+    const int lastRow = (pair - 1) / kPairsPerRow;
+    bottom->addWidget(button1_, lastRow, (pair % kPairsPerRow) * 2, 1, 2);
     gauge1_ = new QProgressBar(pnlBottom_);
     gauge1_->setObjectName(QStringLiteral("Gauge1"));
     gauge1_->setTextVisible(false);
     gauge1_->setRange(0, 100);
     gauge1_->setValue(0);
-    bottom->addWidget(gauge1_, row, column, 1, columns - column);
-    bottom->setColumnStretch(columns, 1);
+    bottom->addWidget(gauge1_, lastRow + 1, 0, 1, kPairsPerRow * 2);
+    bottom->setColumnStretch(kPairsPerRow * 2, 1);
     layout->addWidget(pnlBottom_);
 
     statusBar1_ = new QStatusBar(this);
@@ -174,6 +176,14 @@ void TForm6::buildControls() {
     connect(cbPreview_, &QComboBox::activated, this, guarded(&TForm6::cbPreviewChange));
     connect(button1_, &QPushButton::clicked, this, guarded(&TForm6::Button1Click));
     connect(preview_, &PreviewControl::changed, this, guarded(&TForm6::JvPreviewControl1Change));
+}
+
+void TForm6::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm6::FormCreate() {

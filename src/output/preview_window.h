@@ -6,6 +6,7 @@
 
 #include "output/paged_document.h"
 #include "output/preview_control.h"
+#include "platform/prompts/prompts.h"
 
 #include <QSpinBox>
 #include <QTimer>
@@ -86,9 +87,16 @@ public:
     void UlozitvsejakoPDF2Click();
     void PDF1Click();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;  // Esc closes the preview
+
 private:
     std::vector<const PagePicture *> allPages() const;
     const PagePicture &selectedPage() const;
+    // A save dialog of the exports starts in the document's folder.
+    FileDialogRequest startingInDocumentFolder(FileDialogRequest request);
+    // Shows a PDF just written, or says where it is when the desktop has no viewer for it.
+    void showWrittenPdf(const QString &fileName);
     void buildControls();
     void fillStatusPanels();
     void reshow();

@@ -4,8 +4,11 @@
 #include "documents/workspace.h"
 #include "output/paged_document.h"
 #include "output/preview_window.h"
+#include "platform/inifile/inifile.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
+
+#include <cmath>
 
 namespace ru4 {
 
@@ -14,7 +17,14 @@ SubsystemRegistration registration(600, "printing and preview",
                                    [](Workspace &ws) { return std::make_unique<PrintCommands>(ws); });
 }  // namespace
 
+namespace {
+const QString kSettings = QStringLiteral("NASTAVENI");
+// The page set-up's margins in tenths of a millimetre: left, top, right, bottom.
+const char *const kMarginKeys[] = {"okrajvlevo", "okrajnahore", "okrajvpravo", "okrajdole"};
+}  // namespace
+
 PrintCommands::PrintCommands(Workspace &ws) : ws_(ws), form6_(std::make_unique<TForm6>(ws, printer_)) {
+    setDefaultMargins(printer_);
     form6_->FormCreate();
     ws.connectItem("tisk1", this, &PrintCommands::tisk1Click);
     ws.connectItem("Nastavenitisku1", this, &PrintCommands::Nastavenitisku1Click);
@@ -37,8 +47,27 @@ void PrintCommands::tisk1Click() {
     printDocument(*editor->document(), printer_, tab ? ws_.tabs().caption(tab) : QString());
 }
 
+void PrintCommands::formCreate() {
+    // The margins the user set last time, where all four were kept.
+    IniFile &settings = ws_.settings();
+    double margins[4];
+    for (int i = 0; i < 4; ++i) {
+        const int tenths = settings.readInteger(kSettings, QString::fromLatin1(kMarginKeys[i]), -1);
+        if (tenths < 0)
+            return;
+        margins[i] = tenths / 10.0;
+    }
+    printer_.setPageMargins(QMarginsF(margins[0], margins[1], margins[2], margins[3]), QPageLayout::Millimeter);
+}
+
 void PrintCommands::Nastavenitisku1Click() {
-    ws_.prompts().pageSetupDialog(ws_.window(), printer_);
+    if (ws_.prompts().pageSetupDialog(ws_.window(), printer_)) {
+        const QMarginsF m = printer_.pageLayout().margins(QPageLayout::Millimeter);
+        const double values[4] = {m.left(), m.top(), m.right(), m.bottom()};
+        for (int i = 0; i < 4; ++i)
+            ws_.settings().writeInteger(kSettings, QString::fromLatin1(kMarginKeys[i]),
+                                        int(std::lround(values[i] * 10)));
+    }
     form6_->cbPreviewChange();
 }
 

@@ -16,6 +16,7 @@ class PrintCommands : public Subsystem {
 public:
     explicit PrintCommands(Workspace &ws);
     ~PrintCommands() override;
+    void formCreate() override;
 
     void tisk1Click();
     void Nastavenitisku1Click();

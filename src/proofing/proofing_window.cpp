@@ -1,5 +1,6 @@
 #include "proofing/proofing_window.h"
 
+#include "documents/tool_window_place.h"
 #include "documents/workspace.h"
 #include "platform/richedit/rich_edit.h"
 
@@ -25,7 +26,7 @@ ProofingWindow::ProofingWindow(Workspace &ws, QWidget *parent)
 }
 
 void ProofingWindow::showAtMainWindow() {
-    move(ws_.window()->pos());
+    placeToolWindow(this, ws_);
     if (isVisible())
         hide();
     show();
@@ -76,6 +77,8 @@ void ProofingWindow::showProgress() {
 void ProofingWindow::selectLastWord(RichEdit *e) {
     e->setSelStart(static_cast<int>(qMin<qint64>(state_.selection.start, INT_MAX)));
     e->setSelLength(static_cast<int>(qMin<qint64>(state_.selection.length, INT_MAX)));
+    // The word being looked at stays in sight.
+    keepToolWindowOffSelection(this, ws_);
 }
 
 bool ProofingWindow::walkToUnknownWord(qint64 limit) {

@@ -33,7 +33,7 @@ public:
     QProgressBar *Gauge1 = nullptr;
     QLineEdit *Edit1 = nullptr;
 
-    // Shown from the main window's menu: at the main window's top-left corner, brought up anew.
+    // Shown from the main window's menu beside the text (placeToolWindow), brought up anew.
     void showAtMainWindow();
 
 protected:

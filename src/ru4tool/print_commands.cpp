@@ -58,6 +58,7 @@ int print(const QStringList &args) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(partial);
         printer.setPageSize(*pageSize);
+        ru4::setDefaultMargins(printer);
         ru4::printDocument(document, printer, QFileInfo(in).absoluteFilePath());
         QFile::remove(out);
         if (!QFile::rename(partial, out))

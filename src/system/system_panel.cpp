@@ -2,6 +2,7 @@
 
 #include "documents/app_paths.h"
 #include "documents/workspace.h"
+#include "i18n/language.h"
 #include "i18n/message_table.h"
 #include "i18n/window_texts.h"
 #include "online/online_settings.h"
@@ -49,6 +50,15 @@ QString generalNumber(double value) {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', 15);
+}
+
+// A whole number with its thousands apart by a no-break space ("24 105"), which a line never
+// breaks at.
+QString groupedNumber(qint64 value) {
+    QString digits = QString::number(qAbs(value));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QChar(0x00A0));
+    return value < 0 ? u'-' + digits : digits;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const char *text, QRect geometry) {
@@ -137,7 +147,10 @@ TForm3::TForm3(Workspace &ws, QWidget *parent)
 
     Label1 = label(this, "Label1", "", {116, 12, 132, 17});
     Label4 = label(this, "Label4", "", {116, 36, 132, 17});
-    Label5 = label(this, "Label5", "", {116, 60, 132, 17});
+    // Memory in two lines where one is too narrow for it ("RAM: 3 540 /", "24 105 MB").
+    Label5 = label(this, "Label5", "", {116, 60, 136, 34});
+    Label5->setWordWrap(true);
+    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     JvSimIndicator1 = indicator(this, "JvSimIndicator1", {256, 8, 22, 145});
     JvSimIndicator2 = indicator(this, "JvSimIndicator2", {288, 8, 22, 145});
     Label6 = label(this, "Label6", "CPU", {250, 156, 34, 17});
@@ -303,15 +316,15 @@ void TForm3::Timer1Timer() {
     // The load since the last tick; the first tick only takes a sample.
     if (const auto times = sys::readCpuTimes(kernel)) {
         if (const auto load = load_.sample(*times)) {
-            Label4->setText(QStringLiteral("CPU % : ") + generalNumber(*load) + QStringLiteral(" %"));
+            Label4->setText(QStringLiteral("CPU % : %1 %").arg(qRound(*load)));
             JvSimIndicator1->setProgress(qRound(*load));
         }
     }
-    // Memory in MiB: the total and what is in use (all but what programs can still have).
+    // Memory in MiB: what is in use (all but what programs can still have) of the total.
     if (const auto memory = sys::readMemory(kernel)) {
         const qint64 total = sys::roundedMiB(memory->totalKiB);
         const qint64 used = sys::roundedMiB(memory->totalKiB - memory->availableKiB);
-        Label5->setText(QStringLiteral("RAM : %1/%2").arg(total).arg(used));
+        Label5->setText(QStringLiteral("RAM: %1 / %2\u00A0MB").arg(groupedNumber(used), groupedNumber(total)));
         JvSimIndicator2->setMaximum(int(qMin<qint64>(total, INT_MAX)));
         JvSimIndicator2->setProgress(int(qBound<qint64>(0, used, qint64(INT_MAX))));
     }
@@ -336,6 +349,13 @@ void TForm3::Button9Click() {
         ws_.prompts().showMessage(this, ws_.messages().text(7));
         return;
     }
+    // Without a server nothing can be downloaded: said before a file name is asked for.
+    const OnlineSettings s = OnlineSettings::read(ws_.settings(), ws_.paths());
+    if (!s.hasUpdate()) {
+        ws_.prompts().showMessage(this, i18n::messageText(ws_.languageSource(), "aktualizacenenastavena") + u'\n' +
+                                            ws_.paths().settingsFile());
+        return;
+    }
     // Where the converters go.
     FileDialogRequest request;
     request.filter = QStringLiteral("EXE|*.exe");
@@ -344,9 +364,6 @@ void TForm3::Button9Click() {
     if (!chosen)
         return;
     // The converters are run, so they are taken only with a valid signature of our key.
-    const OnlineSettings s = OnlineSettings::read(ws_.settings(), ws_.paths());
-    if (!s.hasUpdate())
-        throw Error(QStringLiteral("No update server is set (key \"aktualizace\" of the settings file)."));
     IdHTTP1.timeouts = s.timeouts;
     const QByteArray key = net::readPublicKey(s.updateKeyFile);
     net::downloadSigned(IdHTTP1, serviceUrl(s.update, QString::fromLatin1(kConvertersPath)), chosen->fileName, key);

@@ -23,10 +23,15 @@ class RecordingShell : public Shell {
 public:
     QStringList opened;
     TForm1 *form = nullptr;
+    bool desktopOpener = true;  // false: like a desktop with no opener for written files
     void open(const QString &target) override {
         opened << target;
         if (form && QFileInfo(target).isFile() && isRegisteredKind(target))
             form->files().openHandedOverPath(target);
+    }
+    bool openWritten(const QString &path) override {
+        open(path);
+        return desktopOpener;
     }
 };
 

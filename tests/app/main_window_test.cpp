@@ -3,6 +3,9 @@
 #include "platform/shell/link_check.h"
 #include "platform/ui/plain_text.h"
 
+#include <functional>
+
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -320,7 +323,17 @@ TEST(DocumentTabs, LinksAreOpenedAsWhatTheCheckFoundThemToBe) {
 namespace {
 const char *const kNeedDocument[] = {"Ulozit1", "SaveBtn", "Vlozit1", "Najit1", "Pismo1", "tisk1", "Zavrit1",
                                      "BoldBtn", "Vlevo1", "Pravopis1"};
-const char *const kNeedText[] = {"PrintBtn", "FindBtn", "UndoBtn", "RedoBtn", "CutBtn", "CopyBtn", "DoHTML1"};
+const char *const kNeedText[] = {"UndoBtn", "RedoBtn", "CutBtn", "CopyBtn", "DoHTML1"};
+// Each speed bar button and the menu item it runs.
+const std::pair<const char *, const char *> kButtonItems[] = {
+    {"NewBtn", "Noveokno1"}, {"OpenBtn", "Otevrit1"},  {"SaveBtn", "Ulozit1"},       {"PrintBtn", "tisk1"},
+    {"CutBtn", "Vyjmout1"},  {"CopyBtn", "Kopirovat1"}, {"PasteBtn", "Vlozit1"},      {"UndoBtn", "Zpet1"},
+    {"RedoBtn", "Odvolatzpet1"}, {"FindBtn", "Najit1"}};
+
+void expectButtonsLikeTheirItems(const MainWindowFixture &f, const char *step) {
+    for (const auto &[button, menuItem] : kButtonItems)
+        EXPECT_EQ(f.enabled(button), f.enabled(menuItem)) << button << " at " << step;
+}
 }  // namespace
 
 TEST(CommandState, FollowsTheActiveDocumentTextAndSelection) {
@@ -328,6 +341,7 @@ TEST(CommandState, FollowsTheActiveDocumentTextAndSelection) {
     f.start();
     for (const char *n : kNeedDocument)
         EXPECT_FALSE(f.enabled(n)) << n;
+    expectButtonsLikeTheirItems(f, "start");
 
     click(f.item("Noveokno1"));  // empty document
     for (const char *n : kNeedDocument)
@@ -336,23 +350,30 @@ TEST(CommandState, FollowsTheActiveDocumentTextAndSelection) {
         EXPECT_FALSE(f.enabled(n)) << n;
     EXPECT_FALSE(f.enabled("Vyjmout1"));
     EXPECT_FALSE(f.enabled("Ulozitoznacene1"));
+    expectButtonsLikeTheirItems(f, "empty document");
 
-    f.type("a");  // text, no selection
-    for (const char *n : {"PrintBtn", "FindBtn", "CutBtn", "CopyBtn"})
+    f.type("a");  // text, no selection: nothing to cut, copy or redo
+    for (const char *n : {"PrintBtn", "FindBtn", "UndoBtn"})
         EXPECT_TRUE(f.enabled(n)) << n;
-    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1"})
+    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1", "CutBtn", "CopyBtn", "RedoBtn"})
         EXPECT_FALSE(f.enabled(n)) << n;
     EXPECT_TRUE(f.enabled("Zpet1"));  // the change handler follows the undo ability
+    expectButtonsLikeTheirItems(f, "text");
 
     f.editor()->selectAll();
-    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1", "Ulozitoznacene1"})
+    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1", "Ulozitoznacene1", "CutBtn", "CopyBtn"})
         EXPECT_TRUE(f.enabled(n)) << n;
-    f.editor()->setSelStart(0);  // caret away: the clipboard items stay, save selection goes
-    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1"})
-        EXPECT_TRUE(f.enabled(n)) << n;
-    EXPECT_FALSE(f.enabled("Ulozitoznacene1"));
+    expectButtonsLikeTheirItems(f, "selection");
+    f.editor()->setSelStart(0);  // caret away: nothing is selected any more
+    for (const char *n : {"Vyjmout1", "Kopirovat1", "Vymazat1", "Ulozitoznacene1", "CutBtn", "CopyBtn"})
+        EXPECT_FALSE(f.enabled(n)) << n;
+    expectButtonsLikeTheirItems(f, "selection gone");
     EXPECT_FALSE(f.enabled("Vlevo1"));  // the alignment in force cannot be chosen
     EXPECT_TRUE(f.enabled("Centralizovat1"));
+
+    click(f.item("Zpet1"));  // something to redo now
+    EXPECT_TRUE(f.enabled("RedoBtn"));
+    expectButtonsLikeTheirItems(f, "undone");
 
     const QString infoBefore = f.form->statusPanel(1);
     f.prompts.answerBox(MessageAnswer::No);  // don't save
@@ -361,7 +382,45 @@ TEST(CommandState, FollowsTheActiveDocumentTextAndSelection) {
         EXPECT_FALSE(f.enabled(n)) << n;
     for (const char *n : {"Zpet1", "Odvolatzpet1", "Vyjmout1", "Ulozitoznacene1"})
         EXPECT_FALSE(f.enabled(n)) << n;
+    expectButtonsLikeTheirItems(f, "closed");
     EXPECT_EQ(f.form->statusPanel(1), infoBefore);
+}
+
+TEST(Keyboard, CtrlBIAndUToggleTheStylesAlsoWithTheFormatBarHidden) {
+    MainWindowFixture f;
+    f.start();
+    f.form->show();
+    click(f.item("Noveokno1"));
+    f.type("slovo");
+    f.editor()->selectAll();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    f.editor()->setFocus();
+    struct Case {
+        Qt::Key key;
+        const char *button;
+        std::function<bool(const QTextCharFormat &)> on;
+    };
+    const Case cases[] = {
+        {Qt::Key_B, "BoldBtn", [](const QTextCharFormat &c) { return c.fontWeight() >= QFont::Bold; }},
+        {Qt::Key_I, "ItalicBtn", [](const QTextCharFormat &c) { return c.fontItalic(); }},
+        {Qt::Key_U, "UnderlineBtn", [](const QTextCharFormat &c) { return c.fontUnderline(); }},
+    };
+    for (const bool formatBarShown : {true, false}) {
+        if (!formatBarShown)
+            click(f.item("Panel21"));  // hide the format bar
+        ASSERT_EQ(f.form->findChild<QToolBar *>("FormatBar")->isHidden(), !formatBarShown);
+        for (const Case &c : cases) {
+            QTest::keyClick(f.editor(), c.key, Qt::ControlModifier);
+            QTextCursor at(f.editor()->document());
+            at.setPosition(2);
+            EXPECT_TRUE(c.on(at.charFormat())) << c.button;
+            EXPECT_TRUE(f.item(c.button)->isChecked()) << c.button;
+            QTest::keyClick(f.editor(), c.key, Qt::ControlModifier);
+            at.setPosition(2);
+            EXPECT_FALSE(c.on(at.charFormat())) << c.button;
+        }
+    }
+    EXPECT_EQ(f.editor()->wholeText(), "slovo");  // no key went into the text
 }
 
 TEST(CommandState, MenuOpeningRefreshes) {
@@ -435,6 +494,54 @@ TEST(Languages, ChoosingEnglishAppliesAtOnceAndIsStoredAtShutDown) {
     f.prompts.answerBox(MessageAnswer::No);  // the new tab is not saved
     f.shutDown();
     EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "jazyk"), "gb.ini");
+}
+
+TEST(Languages, AFirstStartLoadsTheShippedCzechFileAndTheStatusBarFollowsAChangeAtOnce) {
+    MainWindowFixture f;
+    for (const char *file : {"cz.ini", "gb.ini"})
+        QFile::copy(QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/") + QLatin1String(file),
+                    f.dir.file(QStringLiteral("jazyky/") + QLatin1String(file)));
+    TForm1 &form = f.start();  // no settings file: the default language
+    EXPECT_EQ(form.languageName(), "cz.ini");
+    EXPECT_EQ(form.menu("Soubor1")->title(), "Soubor");  // the file's text, not the built-in one
+    // The two settings items have texts of their own.
+    EXPECT_NE(f.item("Panel21")->text(), f.item("Nastaveniprogramu1")->text());
+    click(f.item("Noveokno1"));
+    f.type("abc");
+    EXPECT_EQ(form.statusPanel(0), QStringLiteral("změněno"));
+    EXPECT_TRUE(form.statusPanel(1).startsWith(QStringLiteral("řádek"))) << form.statusPanel(1).toStdString();
+
+    click(f.item("Anglicky1"));
+    EXPECT_EQ(form.statusPanel(0), "modified");
+    EXPECT_TRUE(form.statusPanel(1).startsWith("line")) << form.statusPanel(1).toStdString();
+    click(f.item("cesky1"));
+    EXPECT_EQ(form.statusPanel(0), QStringLiteral("změněno"));
+    f.prompts.answerBox(MessageAnswer::No);
+    f.shutDown();
+    EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "jazyk"), "cz.ini");
+}
+
+TEST(Languages, AStoredNameWithoutExtensionFindsTheShippedFile) {
+    MainWindowFixture f;
+    QFile::copy(QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/sk.ini"), f.dir.file("jazyky/sk.ini"));
+    f.writeSettings("[NASTAVENI]\r\njazyk=sk\r\n");
+    TForm1 &form = f.start();
+    EXPECT_EQ(form.languageName(), "sk.ini");
+    EXPECT_EQ(form.menu("Soubor1")->title(), QStringLiteral("Súbor"));
+}
+
+TEST(NewDocuments, UseTheDesktopsFontAtElevenPoints) {
+    MainWindowFixture f;
+    f.start();
+    click(f.item("Noveokno1"));
+    const QFont font = f.editor()->document()->defaultFont();
+    EXPECT_EQ(font.pointSize(), 11);
+    EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    // A face the system has, so that what is shown is what is saved and printed.
+    EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(font).family()));
+    EXPECT_NE(font.family(), "Tahoma");
+    f.type("text");
+    EXPECT_EQ(QFontInfo(f.editor()->textCursor().charFormat().font()).pointSize(), 11);
 }
 
 TEST(Languages, AddingALanguageFileCopiesItAndSelectsIt) {

@@ -51,7 +51,7 @@ TEST(EncryptionWindow, OpensAtTheMainWindowsCornerWithItsTextsAndAMaskedPassword
     TForm2 &w = f.open();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.frameGeometry().topLeft(), f.form->frameGeometry().topLeft());
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("RU4 0.873"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Šifrování — RU4 0.873"));
     EXPECT_EQ(w.Label3->text(), QStringLiteral("šifrovací heslo"));
     EXPECT_EQ(w.sifrovatTl->text(), QStringLiteral("zašifrovat"));
     EXPECT_EQ(w.OtocTl->text(), QStringLiteral("otočit"));

@@ -67,7 +67,7 @@ TEST(FinderWindow, IsShownFromTheMenuWithItsStartingState) {
     EXPECT_FALSE(f.finder->isVisible());
     click(f.item("Najitsoubor1"));
     EXPECT_TRUE(f.finder->isVisible());
-    EXPECT_EQ(f.finder->windowTitle(), QStringLiteral("RU4 0.873"));
+    EXPECT_EQ(f.finder->windowTitle(), QStringLiteral("Hledání souborů — RU4 0.873"));
     EXPECT_EQ(f.finder->size(), QSize(843, 453));
     EXPECT_TRUE(f.edit("FileMaskInput")->text().startsWith(QStringLiteral("*.ru4;*.qv2;*.qvz;*.rtf;*.txt;")));
     EXPECT_EQ(f.edit("RootDirInput")->text(), QDir::currentPath());

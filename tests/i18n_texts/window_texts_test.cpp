@@ -32,20 +32,22 @@ struct WindowInfo {
 // Key counts and the first and last key of each window, in application order.
 const WindowInfo kWindows[] = {
     {TextWindow::Main, "Main", 86, "soubor", "nasprog"},
-    {TextWindow::Encryption, "Encryption", 10, "otevrit", "zastavit"},
-    {TextWindow::SystemUtilities, "SystemUtilities", 21, "win", "mys2"},
-    {TextWindow::WordCheck, "WordCheck", 4, "add", "addall"},
-    {TextWindow::OnlineLibrary, "OnlineLibrary", 8, "login", "jmenodila"},
-    {TextWindow::PrintPreview, "PrintPreview", 14, "vrade", "pdf"},
-    {TextWindow::FileFinder, "FileFinder", 26, "koncovky", "vnoreneneviditelneslozky"},
-    {TextWindow::Spelling, "Spelling", 5, "zacitznova", "addall"},
-    {TextWindow::InsertTable, "InsertTable", 4, "vlozit", "sirkatabulky"},
+    {TextWindow::Encryption, "Encryption", 11, "otevrit", "titulsifrovani"},
+    {TextWindow::SystemUtilities, "SystemUtilities", 22, "win", "titulsystem"},
+    {TextWindow::WordCheck, "WordCheck", 5, "add", "titulkontrolaslov"},
+    {TextWindow::OnlineLibrary, "OnlineLibrary", 9, "login", "titulknihovna"},
+    {TextWindow::PrintPreview, "PrintPreview", 15, "vrade", "titulnahled"},
+    {TextWindow::FileFinder, "FileFinder", 27, "koncovky", "titulhledani"},
+    {TextWindow::Spelling, "Spelling", 6, "zacitznova", "titulpravopis"},
+    {TextWindow::InsertTable, "InsertTable", 5, "vlozit", "titultabulka"},
     {TextWindow::ParagraphDialog, "ParagraphDialog", 10, "IndentBox", "radkoverozmisteni"},
     {TextWindow::TabStopsDialog, "TabStopsDialog", 9, "poztab", "vymazatvse"},
     {TextWindow::FontDialog, "FontDialog", 15, "pismodlg", "storno"},
     {TextWindow::SearchDialogs, "SearchDialogs", 13, "hledatdlg", "storno"},
     {TextWindow::CloseQuestion, "CloseQuestion", 4, "ulozitzmeny", "storno"},
     {TextWindow::EncodingQuestion, "EncodingQuestion", 3, "zapsatutf8", "storno"},
+    {TextWindow::CharacterMap, "CharacterMap", 1, "titulznaky", "titulznaky"},
+    {TextWindow::Calculator, "Calculator", 1, "titulkalkulacka", "titulkalkulacka"},
 };
 
 void PrintTo(const WindowInfo &w, std::ostream *os) { *os << w.label; }
@@ -75,6 +77,8 @@ QStringList allLanguageKeys()
         for (int n : windowMessages(w.window))
             keys << QStringLiteral("zprava%1").arg(n);
     }
+    for (const TextKey &k : ru4::i18n::messageKeys())
+        keys << QString::fromLatin1(k.key);
     keys.removeDuplicates();
     return keys;
 }
@@ -140,6 +144,14 @@ TEST(WindowTexts, SpotChecksMatchTheDocumentedDefaults)
         {TextWindow::Encryption, "otevrit", "otevřít", {{"Prochazet1"}}},
         {TextWindow::SystemUtilities, "spo2", "vypnout", {{"Vypnout2"}}},
         {TextWindow::SystemUtilities, "poc1", "vypnout", {{"Vypnout1"}}},
+        // The panel speaks of the computer and the session.
+        {TextWindow::SystemUtilities, "win1", "vypnout počítač", {{"Vypnoutwin1"}}},
+        {TextWindow::SystemUtilities, "win2", "odhlásit", {{"Odhlasit1"}}},
+        {TextWindow::SystemUtilities, "win3", "čas od zapnutí", {{"Cas1"}}},
+        {TextWindow::SystemUtilities, "pro1", "spouštět po přihlášení", {{"Zapnoutpristartu1"}}},
+        // Tool windows carry their own name before the program's.
+        {TextWindow::Spelling, "titulpravopis", "Pravopis", {{"Form9", -1, " — RU4 0.873"}}},
+        {TextWindow::CharacterMap, "titulznaky", "Znaky", {{"Form8", -1, " — RU4 0.873"}}},
         {TextWindow::OnlineLibrary, "jmenodila", "jméno díla", {{"Edit4"}}},
         {TextWindow::PrintPreview, "Ulozitoznacenejakopdf", "uložit označené jako PDF", {{"UlozitoznacenyjakoPDF1"}}},
         {TextWindow::FileFinder, "soubor", "soubor", {{"FileList", 0}}},
@@ -163,6 +175,20 @@ TEST(WindowTexts, SpotChecksMatchTheDocumentedDefaults)
             want.push_back(targetText(t));
         EXPECT_EQ(got, want) << s.key;
     }
+}
+
+TEST(WindowTexts, MessageKeysHaveDefaultsInWindows1250AndNoWindowUsesThem)
+{
+    ASSERT_FALSE(ru4::i18n::messageKeys().empty());
+    for (const TextKey &k : ru4::i18n::messageKeys()) {
+        EXPECT_STRNE(k.defaultText, "") << k.key;
+        EXPECT_TRUE(ru4::codepage::representable(u8(k.defaultText))) << k.key;
+        EXPECT_TRUE(k.targets.empty()) << k.key;
+        EXPECT_STREQ(ru4::i18n::messageDefault(k.key), k.defaultText) << k.key;
+        for (const WindowInfo &w : kWindows)
+            EXPECT_EQ(findKey(w.window, k.key), nullptr) << k.key << " in " << w.label;
+    }
+    EXPECT_STREQ(ru4::i18n::messageDefault("nosuchkey"), "nosuchkey");
 }
 
 TEST(WindowTexts, SharedKeysHaveOneDefault)

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QTextCursor>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -33,7 +34,7 @@ TEST(CharMap, WindowAndBlockList) {
     TForm8 *w = f.form8();
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->windowTitle(), f.form->windowTitle());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Znaky — RU4 0.873"));
     QComboBox *combo = w->JvComboBox1();
     ASSERT_EQ(combo->count(), 95);
     EXPECT_EQ(combo->itemText(0), "Alphabetic Presentation Forms");
@@ -79,7 +80,9 @@ TEST(CharMap, DoubleClickInsertsTheSelectedCharacter) {
     click(f.item("Pridatznak1"));
     TForm8 *w = f.form8();
     ASSERT_TRUE(w->isVisible());
-    EXPECT_EQ(w->pos(), f.form->pos());
+    // Beside or inside the text, never over the main window's menus.
+    EXPECT_FALSE(w->frameGeometry().intersects(
+        QRect(f.form->menuBar()->mapToGlobal(QPoint(0, 0)), f.form->menuBar()->size())));
     chooseBlock(w, "Latin Extended A");
     doubleClickCell(w->JvCharMap1(), 0x010D);
     EXPECT_EQ(w->selectedChar(), 0x010Du);
@@ -126,6 +129,15 @@ TEST(CharMap, MagnifiedViewIsOffForGoodAfterTheFirstClose) {
     TForm8 *w = f.form8();
     CharMapGrid *grid = w->JvCharMap1();
     EXPECT_TRUE(grid->showZoomPanel());
+    // Nothing picked yet: no empty box over the window.
+    EXPECT_FALSE(grid->zoomPanelVisible());
+    const QRect cell = grid->cellRect(u'A');
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(grid->zoomPanelVisible());
+    chooseBlock(w, "Greek");  // another block: its first character is not picked
+    EXPECT_FALSE(grid->zoomPanelVisible());
+    grid->setCharacter(0x03B1);
     EXPECT_TRUE(grid->zoomPanelVisible());
     w->close();
     EXPECT_FALSE(grid->zoomPanelVisible());
@@ -162,4 +174,17 @@ TEST(CharMap, GridDrawsAssignedCharactersOnly) {
     };
     EXPECT_GT(inked(0x03B1), 3);  // alpha
     EXPECT_EQ(inked(0x0378), 0);  // unassigned
+}
+
+TEST(CharMap, EscClosesTheWindow) {
+    InsertingFixture f;
+    f.open();
+    click(f.item("Pridatznak1"));
+    TForm8 *w = f.form8();
+    ASSERT_TRUE(w->isVisible());
+    // From the grid (which moves with keys of its own) the key reaches the window.
+    QTest::keyClick(w->JvCharMap1(), Qt::Key_Right);
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w->JvCharMap1(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
 }

@@ -209,7 +209,12 @@ TEST(InsertPicture, LoadedByExtensionAndPastedThroughTheClipboard) {
     f.prompts.answerFile(jpegPath);
     click(f.item("Obrazek1"));
     ASSERT_EQ(f.prompts.shown().size(), 1);
-    EXPECT_TRUE(f.prompts.shown()[0].request.filter.startsWith("All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"));
+    // The first type lists every kind that can be inserted, PNG and icons included.
+    const QString filter = f.prompts.shown()[0].request.filter;
+    EXPECT_TRUE(filter.startsWith("All (*.png;*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
+                                  "*.png;*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"))
+        << filter.toStdString();
+    EXPECT_TRUE(filter.contains("PNG Image (*.png)|*.png|")) << filter.toStdString();
     EXPECT_EQ(f.text(), QStringLiteral("abc \uFFFC"));
     QList<QTextImageFormat> found = pictures(f.editor()->document());
     ASSERT_EQ(found.size(), 1);
@@ -230,6 +235,13 @@ TEST(InsertPicture, LoadedByExtensionAndPastedThroughTheClipboard) {
         {"small.ico", encoded(sample(), "ICO"), 40},
         {"plain.bmp", encoded(sample(), "BMP"), 40},
     };
+    // A PNG keeps its own bytes.
+    f.prompts.answerFile(f.dir.write(QStringLiteral("shot.png"), encoded(sample(), "PNG")));
+    click(f.item("Obrazek1"));
+    found = pictures(f.editor()->document());
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.back().stringProperty(text::PictureKindProperty), "png");
+    EXPECT_EQ(found.back().property(text::PictureSourceProperty).toByteArray(), encoded(sample(), "PNG"));
     for (const auto &o : others) {
         f.prompts.answerFile(f.dir.write(QString::fromLatin1(o.name), o.bytes));
         click(f.item("Obrazek1"));
@@ -238,7 +250,7 @@ TEST(InsertPicture, LoadedByExtensionAndPastedThroughTheClipboard) {
         EXPECT_EQ(found.back().stringProperty(text::PictureKindProperty), "png") << o.name;
         EXPECT_NEAR(found.back().width(), o.width, 0.5) << o.name;
     }
-    EXPECT_EQ(pictures(f.editor()->document()).size(), 4);
+    EXPECT_EQ(pictures(f.editor()->document()).size(), 5);
     EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join('|').toStdString();
 }
 

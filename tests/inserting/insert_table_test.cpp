@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(InsertTable, InitialFieldsReplaceTheSelectionThroughTheClipboard) {
     EXPECT_EQ(w->Edit1()->text(), "2");
     EXPECT_EQ(w->Edit2()->text(), "2");
     EXPECT_EQ(w->Edit3()->text(), "1000");
-    EXPECT_EQ(w->windowTitle(), f.form->windowTitle());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tabulka — RU4 0.873"));
     EXPECT_EQ(w->Button1()->text(), QStringLiteral("vložit"));
     EXPECT_EQ(w->size(), QSize(137, 177));
 
@@ -157,3 +158,26 @@ TEST(InsertTable, SixtyFourColumnsFitAndNoTabDoesNothing) {
     EXPECT_TRUE(f.prompts.messages().isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
+
+TEST(InsertTable, EnterInAFieldInsertsAsTheDefaultButton) {
+    InsertingFixture f;
+    f.open();
+    click(f.item("tabulka1"));
+    TForm10 *w = f.form10();
+    ASSERT_TRUE(w && w->isVisible());
+    EXPECT_TRUE(w->Button1()->isDefault());
+    w->Edit1()->setText(QStringLiteral("3"));
+    QTest::keyClick(w->Edit1(), Qt::Key_Return);
+    QTextTable *table = firstTable(f.editor()->document());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->rows(), 2);
+    // Enter in the width field inserts a second table.
+    QTest::keyClick(w->Edit3(), Qt::Key_Enter);
+    int tables = 0;
+    for (QTextFrame *frame : f.editor()->document()->rootFrame()->childFrames())
+        tables += qobject_cast<QTextTable *>(frame) != nullptr;
+    EXPECT_EQ(tables, 2);
+    EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join('|').toStdString();
+}
+

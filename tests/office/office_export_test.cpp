@@ -82,7 +82,7 @@ TEST(BitmapExport, FileFormatFollowsTheNameAndTheChosenType) {
     };
     const Case cases[] = {
         {"obr", 2, "obr.bmp", "bmp"},          // BMP type, no extension: ".bmp"
-        {"obr", 1, "obr.JPG", "jpeg"},         // the dialog's default extension
+        {"obr", 1, "obr.jpg", "jpeg"},         // the dialog's default extension
         {"obr.jpg", 1, "obr.jpg", "jpeg"},     // JPEG data under .jpg, which viewers accept
         {"obr.jpeg", 2, "obr.jpeg", "jpeg"},   // the name's extension wins over the type
         {"obr.bmp", 1, "obr.bmp", "bmp"},
@@ -115,7 +115,7 @@ TEST(BitmapExport, DialogTypeChangeAndCancel) {
     f.startWithDocument();
     FileDialogRequest &dialog = f.exports().saveDialog4();
     EXPECT_EQ(dialog.filter, QStringLiteral("JPG|*.jpg;*.jpeg|BMP|*.bmp"));
-    EXPECT_EQ(dialog.defaultExtension, QStringLiteral("JPG"));
+    EXPECT_EQ(dialog.defaultExtension, QStringLiteral("jpg"));
     dialog.typeChanged(2, {});
     EXPECT_EQ(dialog.defaultExtension, QStringLiteral("bmp"));
     dialog.typeChanged(1, {});
@@ -148,11 +148,14 @@ TEST(HtmlExport, WritesTextFontsColoursAndAlignmentInUtf8) {
     ASSERT_EQ(f.prompts.shown().size(), 1);
     const FileDialogRequest &asked = f.prompts.shown().first().request;
     EXPECT_EQ(asked.title, QStringLiteral("Where to save exported HTML?"));
-    EXPECT_EQ(asked.filter, QStringLiteral("HTML documents|*.HTML;*.HTM"));
-    EXPECT_EQ(asked.defaultExtension, QStringLiteral("HTML"));
+    EXPECT_EQ(asked.filter, QStringLiteral("HTML documents|*.html;*.htm"));
+    EXPECT_EQ(asked.defaultExtension, QStringLiteral("html"));
     EXPECT_TRUE(asked.fileName.isEmpty());
+    // An untitled document: the dialog starts in the user's documents folder, not the program's.
+    EXPECT_FALSE(asked.initialDir.isEmpty());
+    EXPECT_NE(QDir(asked.initialDir), QDir(f.dir.path()));
 
-    const QString html = QString::fromUtf8(f.dir.read("stranka.HTML"));
+    const QString html = QString::fromUtf8(f.dir.read("stranka.html"));
     ASSERT_FALSE(html.isEmpty());
     EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
     EXPECT_TRUE(html.contains(QStringLiteral("<title></title>")));
@@ -167,7 +170,7 @@ TEST(HtmlExport, WritesTextFontsColoursAndAlignmentInUtf8) {
     if (tidy.isEmpty())
         GTEST_SKIP() << "tidy is not installed";
     QProcess check;
-    check.start(tidy, {QStringLiteral("-e"), QStringLiteral("-q"), f.dir.file("stranka.HTML")});
+    check.start(tidy, {QStringLiteral("-e"), QStringLiteral("-q"), f.dir.file("stranka.html")});
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_LT(check.exitCode(), 2) << check.readAllStandardError().toStdString();  // 2: errors
 }

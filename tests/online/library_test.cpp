@@ -3,6 +3,7 @@
 #include "online_fixture.h"
 #include "platform/ui/progress_gauge.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ TEST(LibraryRefresh, StartUpLogsInAndLoadsWorksWritersAndStylesInOrder) {
         EXPECT_EQ(r.header("Accept"), "text/html, */*");
         EXPECT_EQ(r.header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
     }
-    EXPECT_EQ(w.windowTitle(), "RU4 0.873");
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Knihovna — RU4 0.873"));
+    EXPECT_TRUE(w.findChild<QLabel *>("Notice")->isHidden());
     EXPECT_FALSE(w.StringGrid1->isHidden());
     EXPECT_FALSE(w.Button5->isHidden());
     EXPECT_EQ(w.Label1->text(), "150");
@@ -66,7 +68,7 @@ TEST(LibraryRefresh, AnUnknownLoginGivesCreditZeroAndTheListIsStillRequested) {
     EXPECT_EQ(f.requestBodies()[1], QStringLiteral("/knihy.php cena=%1").arg(w.SpinEdit1->value()));
 }
 
-TEST(LibraryRefresh, OfflineOrWithoutAServerTheWindowShowsTheOfflineStateAndAsksNothing) {
+TEST(LibraryRefresh, OfflineOrWithoutAServerTheWindowSaysWhyAndAsksNothing) {
     for (const bool configured : {true, false}) {
         OnlineFixture f;
         f.online = !configured;  // configured but offline, or online without a server
@@ -75,7 +77,20 @@ TEST(LibraryRefresh, OfflineOrWithoutAServerTheWindowShowsTheOfflineStateAndAsks
         f.serveLibrary();
         f.start();
         TForm5 &w = f.library();
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("nejstepřipojen k internetu!"));
+        const QLabel *notice = w.findChild<QLabel *>("Notice");
+        ASSERT_TRUE(notice);
+        EXPECT_FALSE(notice->isHidden());
+        if (configured) {
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("nejste připojen k internetu!"));
+            EXPECT_EQ(notice->text(), QStringLiteral("nejste připojen k internetu!"));
+        } else {
+            // No server: the window says so, how to set one and where.
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Knihovna — RU4 0.873"));
+            EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Není nastaven žádný server knihovny.")))
+                << notice->text().toStdString();
+            EXPECT_TRUE(notice->text().contains(QStringLiteral("knihovna=")));
+            EXPECT_TRUE(notice->text().endsWith(f.settingsPath())) << notice->text().toStdString();
+        }
         EXPECT_TRUE(w.StringGrid1->isHidden());
         EXPECT_TRUE(w.Button1->isHidden());
         EXPECT_TRUE(w.Edit1->isHidden());
@@ -86,6 +101,8 @@ TEST(LibraryRefresh, OfflineOrWithoutAServerTheWindowShowsTheOfflineStateAndAsks
             w.OnlineIP1->checkNow();
             EXPECT_EQ(f.http.paths().size(), 4);
             EXPECT_FALSE(w.StringGrid1->isHidden());
+            EXPECT_TRUE(notice->isHidden());
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Knihovna — RU4 0.873"));
         }
     }
 }

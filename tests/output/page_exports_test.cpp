@@ -3,6 +3,7 @@
 // PDF, and the failures that must write nothing.
 
 #include "documents/app_paths.h"
+#include "output/page_exports.h"
 #include "output_fixture.h"
 #include "pdf_facts.h"
 #include "platform/picture/metafile.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ru4;
 using ru4::test::OutputFixture;
@@ -106,7 +109,7 @@ TEST(PageExports, AllPagesAsPicturesWritesNumberedPlaceableMetafilesInTheChosenF
     EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join('|').toStdString();
     ASSERT_EQ(f.prompts.shown().size(), 1);
     EXPECT_EQ(f.prompts.shown()[0].request.filter, QStringLiteral("WMF|*.wmf"));
-    EXPECT_EQ(f.prompts.shown()[0].request.defaultExtension, QStringLiteral("WMF"));
+    EXPECT_EQ(f.prompts.shown()[0].request.defaultExtension, QStringLiteral("wmf"));
     // The chosen name serves only for its folder.
     EXPECT_EQ(f.files(folder), (QStringList{"1.WMF", "2.WMF", "3.WMF"}));
     for (int i = 0; i < 3; ++i) {
@@ -166,17 +169,24 @@ TEST(PageExports, AllPagesAsPdfGivesA4PagesWithNamedImagesAndNoTemporaryFile) {
         const auto &image = page.images.at(name);
         EXPECT_EQ(page.content, QStringLiteral("q 595 0 0 842 0 0 cm %1 Do Q").arg(name));
         EXPECT_EQ(image.filter, QStringLiteral("/FlateDecode"));
-        // The page metafile rasterised at its own size: an A4 page at 96 pixels per inch.
-        const std::optional<picture::MetafileInfo> info =
-            picture::inspectMetafile(f.preview()->page(i).metafile(picture::MetafileKind::Emf));
-        ASSERT_TRUE(info);
-        EXPECT_EQ(QSize(image.width, image.height), info->pixelSize);
-        EXPECT_NEAR(image.width, 794, 1);
-        EXPECT_NEAR(image.height, 1123, 1);
+        // The page metafile rasterised at 300 pixels per inch (an A4 page), and a page of black
+        // text in black and white: one bit a pixel.
+        EXPECT_NEAR(image.width, 2480, 1);
+        EXPECT_NEAR(image.height, 3508, 1);
+        EXPECT_EQ(image.colorSpace, QStringLiteral("/DeviceGray"));
+        EXPECT_EQ(image.bits, 1);
+        EXPECT_LT(image.raw.size(), 150 * 1024);
         const QImage pixels = ru4::test::imagePixels(image);
         ASSERT_FALSE(pixels.isNull());
-        EXPECT_EQ(pixels, picture::metafileToImage(f.preview()->page(i).metafile(picture::MetafileKind::Emf))
-                              .convertToFormat(QImage::Format_RGB32));
+        const PagePicture &shown = f.preview()->page(i);
+        EXPECT_EQ(pixels, pagePdfPicture(shown.metafile(picture::MetafileKind::Emf), shown.device())
+                              .image.convertToFormat(QImage::Format_RGB32));
+        // Ink where the page has text: the top-left text area holds black pixels.
+        bool inked = false;
+        for (int y = 0; y < pixels.height() / 4 && !inked; ++y)
+            for (int x = 0; x < pixels.width() / 2 && !inked; ++x)
+                inked = qRed(pixels.pixel(x, y)) == 0;
+        EXPECT_TRUE(inked);
         distinct.insert(image.decoded);
     }
     EXPECT_EQ(distinct.size(), 3) << "each page has its own picture";
@@ -202,9 +212,10 @@ TEST(PageExports, SelectedPageAsPdfHoldsThatPageAlone) {
     const PdfFacts facts = readPdf(pdf);
     ASSERT_EQ(facts.pages.size(), 1u);
     ASSERT_EQ(facts.pages[0].images.count(QStringLiteral("/img1")), 1u);
+    const PagePicture &page = f.preview()->page(2);
     EXPECT_EQ(ru4::test::imagePixels(facts.pages[0].images.at(QStringLiteral("/img1"))),
-              picture::metafileToImage(f.preview()->page(2).metafile(picture::MetafileKind::Emf))
-                  .convertToFormat(QImage::Format_RGB32));
+              pagePdfPicture(page.metafile(picture::MetafileKind::Emf), page.device())
+                  .image.convertToFormat(QImage::Format_RGB32));
     EXPECT_TRUE(exportTemporaries().isEmpty());
     EXPECT_EQ(f.shell->opened, QStringList{pdf});
 }
@@ -432,3 +443,125 @@ TEST(PageExports, FailedPdfExportRemovesItsTemporaryFilesAndShowsTheError) {
 }
 
 }  // namespace
+
+TEST(PageExports, APdfPageIsBlackAndWhiteGrayOrColourAsItsContent) {
+    struct Case {
+        const char *label;
+        std::function<void(QTextCursor &)> write;
+        const char *colorSpace;
+        int bits;
+    };
+    const Case cases[] = {
+        {"black text", [](QTextCursor &c) { c.insertText(QStringLiteral("Černý text na bílém papíře.")); },
+         "/DeviceGray", 1},
+        {"gray shading",
+         [](QTextCursor &c) {
+             QTextBlockFormat shaded;
+             shaded.setBackground(QColor(160, 160, 160));
+             for (int i = 0; i < 20; ++i) {
+                 c.insertBlock(shaded);
+                 c.insertText(QStringLiteral("Řádek ve stínovaném odstavci."));
+             }
+         },
+         "/DeviceGray", 8},
+        {"red text",
+         [](QTextCursor &c) {
+             QTextCharFormat red;
+             red.setForeground(QColor(220, 0, 0));
+             c.insertText(QStringLiteral("Červený text."), red);
+         },
+         "/DeviceRGB", 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OutputFixture f;
+        f.start();
+        f.newDocument();
+        QTextCursor cursor(f.editor()->document());
+        c.write(cursor);
+        click(f.item("Nahled1"));
+        const QString pdf = f.dir.file(QStringLiteral("page.pdf"));
+        f.prompts.answerFile(pdf);
+        f.form6()->findChild<QAction *>(QStringLiteral("UlozitvsejakoPDF2"))->trigger();
+        EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join('|').toStdString();
+        const PdfFacts facts = readPdf(pdf);
+        ASSERT_EQ(facts.pages.size(), 1u);
+        ASSERT_EQ(facts.pages[0].images.count(QStringLiteral("/img1")), 1u);
+        const auto &image = facts.pages[0].images.at(QStringLiteral("/img1"));
+        EXPECT_EQ(image.colorSpace, QString::fromLatin1(c.colorSpace));
+        EXPECT_EQ(image.bits, c.bits);
+        EXPECT_NEAR(image.width, 2480, 1);
+        EXPECT_FALSE(ru4::test::imagePixels(image).isNull());
+        EXPECT_TRUE(ru4::test::qpdfChecks(pdf));
+    }
+}
+
+TEST(PageExports, AFullTextPageStaysSmall) {
+    OutputFixture f;
+    f.start();
+    f.newDocument();
+    QTextCursor cursor(f.editor()->document());
+    for (int i = 0; i < 60; ++i)
+        cursor.insertText(QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy, řádek %1 dokumentu.\n").arg(i));
+    click(f.item("Nahled1"));
+    const QString pdf = f.dir.file(QStringLiteral("text.pdf"));
+    f.prompts.answerFile(pdf);
+    f.form6()->findChild<QAction *>(QStringLiteral("UlozitvsejakoPDF2"))->trigger();
+    const PdfFacts facts = readPdf(pdf);
+    ASSERT_GE(facts.pages.size(), 1u);
+    EXPECT_EQ(facts.pages[0].images.at(QStringLiteral("/img1")).bits, 1);
+    EXPECT_LT(QFileInfo(pdf).size() / qint64(facts.pages.size()), 150 * 1024);
+}
+
+TEST(PageExports, SaveDialogsStartInTheDocumentsFolderWithLowerCaseExtensions) {
+    OutputFixture f;
+    f.start();
+    const QString document = f.dir.write(QStringLiteral("docs/letter.txt"), "Dopis");
+    f.form->files().openHandedOverPath(document);
+    click(f.item("Nahled1"));
+    f.preview()->setSelectedPage(0);
+    struct Case {
+        const char *command;
+        const char *extension;
+    };
+    for (const Case &c : {Case{"Ulozitoznacenejakoobrazek1", "wmf"}, Case{"Ulozitvsejakoobrazek1", "wmf"},
+                          Case{"UlozitoznacenyjakoPDF1", "pdf"}, Case{"UlozitvsejakoPDF2", "pdf"}}) {
+        f.prompts.clear();
+        f.prompts.answerFile(std::nullopt);
+        f.form6()->findChild<QAction *>(QString::fromLatin1(c.command))->trigger();
+        ASSERT_FALSE(f.prompts.shown().isEmpty()) << c.command;
+        const FileDialogRequest &asked = f.prompts.shown().last().request;
+        EXPECT_EQ(asked.initialDir, QFileInfo(document).absolutePath()) << c.command;
+        EXPECT_EQ(asked.defaultExtension, QString::fromLatin1(c.extension)) << c.command;
+    }
+    // An untitled document: the user's documents folder (or home), never the program's.
+    f.newDocument();
+    f.type(QStringLiteral("nový"));
+    click(f.item("Nahled1"));
+    f.prompts.clear();
+    f.prompts.answerFile(std::nullopt);
+    f.form6()->findChild<QAction *>(QStringLiteral("UlozitvsejakoPDF2"))->trigger();
+    ASSERT_FALSE(f.prompts.shown().isEmpty());
+    const QString start = f.prompts.shown().last().request.initialDir;
+    EXPECT_FALSE(start.isEmpty());
+    EXPECT_NE(QDir(start), QDir(f.dir.path()));
+    EXPECT_TRUE(QFileInfo(start).isDir()) << start.toStdString();
+}
+
+TEST(PageExports, WithoutADesktopOpenerTheUserIsToldWhereThePdfIs) {
+    for (const bool opener : {true, false}) {
+        ExportFixture f(2);
+        f.shell->desktopOpener = opener;
+        const QString pdf = f.dir.file(QStringLiteral("out.pdf"));
+        f.prompts.answerFile(pdf);
+        f.run("UlozitvsejakoPDF2");
+        EXPECT_EQ(f.shell->opened, QStringList{pdf});
+        if (opener) {
+            EXPECT_TRUE(f.prompts.messages().isEmpty());
+        } else {
+            ASSERT_EQ(f.prompts.messages().size(), 1);
+            EXPECT_TRUE(f.prompts.messages()[0].startsWith(QStringLiteral("PDF je uložen")));
+            EXPECT_TRUE(f.prompts.messages()[0].endsWith(QFileInfo(pdf).absoluteFilePath()));
+        }
+    }
+}

@@ -26,6 +26,7 @@ struct PdfImageFacts {
     QString filter;      // "/FlateDecode", "/DCTDecode"
     QString colorSpace;  // "/DeviceGray", ...
     bool softMask = false;
+    int bits = 8;        // /BitsPerComponent
     QByteArray raw;      // the stream's bytes as stored
     QByteArray decoded;  // Flate undone (empty for a JPEG)
 };
@@ -64,6 +65,8 @@ inline PdfFacts readPdf(const QString &path) {
                 i.filter = QString::fromStdString(dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "");
                 i.colorSpace = QString::fromStdString(dict.getKey("/ColorSpace").getName());
                 i.softMask = dict.hasKey("/SMask");
+                if (dict.getKey("/BitsPerComponent").isInteger())
+                    i.bits = dict.getKey("/BitsPerComponent").getIntValueAsInt();
                 i.raw = bytesOf(image.getRawStreamData());
                 if (i.filter == QLatin1String("/FlateDecode"))
                     i.decoded = bytesOf(image.getStreamData(qpdf_dl_generalized));
@@ -77,8 +80,20 @@ inline PdfFacts readPdf(const QString &path) {
     return facts;
 }
 
-// The pixels of a Flate image of DeviceGray or DeviceRGB as an RGB32 image.
+// The pixels of a Flate image of DeviceGray (8 or 1 bits) or DeviceRGB as an RGB32 image.
 inline QImage imagePixels(const PdfImageFacts &image) {
+    if (image.bits == 1) {
+        const int rowBytes = (image.width + 7) / 8;
+        if (image.colorSpace != QLatin1String("/DeviceGray") || image.decoded.size() != qsizetype(rowBytes) * image.height)
+            return {};
+        QImage out(image.width, image.height, QImage::Format_RGB32);
+        for (int y = 0; y < image.height; ++y) {
+            const auto *row = reinterpret_cast<const uchar *>(image.decoded.constData()) + qsizetype(y) * rowBytes;
+            for (int x = 0; x < image.width; ++x)
+                out.setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        }
+        return out;
+    }
     const int components = image.colorSpace == QLatin1String("/DeviceGray") ? 1 : 3;
     if (image.decoded.size() != qsizetype(image.width) * image.height * components)
         return {};

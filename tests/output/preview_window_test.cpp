@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -39,7 +40,7 @@ TEST(PreviewWindow, IsCreatedHiddenWithItsControlsAndTexts) {
     TForm6 *form = f.form6();
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("RU4 0.873"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Náhled — RU4 0.873"));
     EXPECT_EQ(form->findChild<QComboBox *>("cbPreview")->currentText(), "Printer");
     EXPECT_EQ(form->findChild<QComboBox *>("cbScaleMode")->count(), 5);
     struct Bounds {
@@ -254,3 +255,49 @@ TEST(PreviewWindow, PictureDocumentsLeaveThePreviewWithoutPages) {
 }
 
 }  // namespace
+
+TEST(PreviewWindow, EscClosesThePreview) {
+    OutputFixture f;
+    f.start();
+    f.newDocument();
+    f.fillPages(2);
+    click(f.item("Nahled1"));
+    ASSERT_TRUE(f.form6()->isVisible());
+    // From one of its controls (the zoom box) as from the pages.
+    QTest::keyClick(f.form6()->findChild<QSpinBox *>("udZoom"), Qt::Key_Escape);
+    EXPECT_FALSE(f.form6()->isVisible());
+    click(f.item("Nahled1"));
+    ASSERT_TRUE(f.form6()->isVisible());
+    QTest::keyClick(f.preview(), Qt::Key_Escape);
+    EXPECT_FALSE(f.form6()->isVisible());
+}
+
+TEST(PreviewWindow, EveryLabelOfTheBottomPanelFitsAtHalfAScreen) {
+    for (const char *language : {"cz.ini", "sk.ini", "gb.ini"}) {
+        SCOPED_TRACE(language);
+        OutputFixture f;
+        QFile::copy(QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/") + QLatin1String(language),
+                    f.dir.file(QStringLiteral("jazyky/") + QLatin1String(language)));
+        f.writeSettings(QByteArray("[NASTAVENI]\r\njazyk=") + language + "\r\n");
+        f.start();
+        f.newDocument();
+        f.fillPages(2);
+        f.form6()->screenGeometry = [] { return QRect(0, 0, 1280, 800); };
+        click(f.item("nahled501"));
+        ASSERT_TRUE(f.form6()->isVisible());
+        QCoreApplication::processEvents();
+        const QWidget *panel = f.form6()->findChild<QWidget *>("pnlBottom");
+        ASSERT_TRUE(panel);
+        EXPECT_LE(panel->minimumSizeHint().width(), f.form6()->width());
+        for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8"}) {
+            const QLabel *label = panel->findChild<QLabel *>(name);
+            ASSERT_TRUE(label) << name;
+            EXPECT_FALSE(label->text().isEmpty()) << name;
+            // The whole text fits the label, and the label lies inside the window.
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+            const QRect inWindow(label->mapTo(f.form6(), QPoint(0, 0)), label->size());
+            EXPECT_TRUE(f.form6()->rect().contains(inWindow)) << name;
+        }
+    }
+}
+

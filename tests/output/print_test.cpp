@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace ru4;
 using ru4::test::OutputFixture;
 
@@ -65,3 +67,83 @@ TEST(Printing, CancelledDialogPrintsNothing) {
 }
 
 }  // namespace
+
+// The left and top edge, in points, of the first word pdftotext finds on the first page.
+std::optional<QPointF> firstWordAt(const QString &pdftotext, const QString &pdf) {
+    const QString xhtml = runTool(pdftotext, {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""))
+                                          .match(xhtml);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+TEST(PageSetUp, NewDocumentsPrintAndPreviewWithMarginsOfTwoAndAHalfCentimetres) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    OutputFixture f;
+    f.start();
+    const QMarginsF set = f.form6()->printer().pageLayout().margins(QPageLayout::Millimeter);
+    for (qreal m : {set.left(), set.top(), set.right(), set.bottom()})
+        EXPECT_NEAR(m, 25.0, 0.1);
+    // The preview before any device is chosen: 2.5 cm at 300 dpi.
+    EXPECT_EQ(f.form6()->device().margins, QMargins(295, 295, 295, 295));
+
+    f.newDocument();
+    f.type(QStringLiteral("Slovo na začátku stránky"));
+    const QString pdf = f.dir.file(QStringLiteral("margins.pdf"));
+    f.prompts.answerPrint([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    click(f.item("tisk1"));
+    const std::optional<QPointF> at = firstWordAt(pdftotext, pdf);
+    ASSERT_TRUE(at);
+    // 2.5 cm is 70.9 points; the first line's top lies a little below the margin.
+    EXPECT_NEAR(at->x(), 70.9, 3.0);
+    EXPECT_GE(at->y(), 70.0);
+    EXPECT_LT(at->y(), 90.0);
+
+    // Printed through ru4tool the same way.
+    const QString document = f.dir.write(QStringLiteral("doc.txt"), "Slovo");
+    const QString toolPdf = f.dir.file(QStringLiteral("tool.pdf"));
+    QProcess tool;
+    tool.start(QStringLiteral(RU4TOOL_PATH), {QStringLiteral("print"), document, toolPdf});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const std::optional<QPointF> toolAt = firstWordAt(pdftotext, toolPdf);
+    ASSERT_TRUE(toolAt);
+    EXPECT_NEAR(toolAt->x(), 70.9, 3.0);
+}
+
+TEST(PageSetUp, MarginsTheUserSetsAreKeptForTheNextStart) {
+    OutputFixture f;
+    f.start();
+    f.newDocument();  // the page set-up is offered with a document
+    f.prompts.answerPageSetup([](QPrinter &printer) {
+        printer.setPageMargins(QMarginsF(10, 15, 20, 30), QPageLayout::Millimeter);
+        return true;
+    });
+    click(f.item("Nastavenitisku1"));
+    IniFile settings(f.settingsPath());
+    EXPECT_EQ(settings.readInteger("NASTAVENI", "okrajvlevo", -1), 100);
+    EXPECT_EQ(settings.readInteger("NASTAVENI", "okrajnahore", -1), 150);
+    EXPECT_EQ(settings.readInteger("NASTAVENI", "okrajvpravo", -1), 200);
+    EXPECT_EQ(settings.readInteger("NASTAVENI", "okrajdole", -1), 300);
+    // A cancelled page set-up keeps what was kept.
+    click(f.item("Nastavenitisku1"));
+    EXPECT_EQ(IniFile(f.settingsPath()).readInteger("NASTAVENI", "okrajvlevo", -1), 100);
+    f.prompts.answerBox(MessageAnswer::No);  // the empty document is not saved
+    f.shutDown();
+
+    f.start();
+    const QMarginsF again = f.form6()->printer().pageLayout().margins(QPageLayout::Millimeter);
+    EXPECT_NEAR(again.left(), 10, 0.1);
+    EXPECT_NEAR(again.top(), 15, 0.1);
+    EXPECT_NEAR(again.right(), 20, 0.1);
+    EXPECT_NEAR(again.bottom(), 30, 0.1);
+}
+

@@ -4,6 +4,7 @@
 #include "proofing/system_dictionary.h"
 
 #include <QTabBar>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(SpellingChecker, IsCreatedHiddenWithTheSettingsCodeAndItsList) {
     f.start();
     proofing::TForm9 &w = f.form9();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.windowTitle(), "RU4 0.873");
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Pravopis — RU4 0.873"));
     EXPECT_EQ(w.code(), "sk");
     EXPECT_EQ(w.ComboBox1->count(), 19);
     EXPECT_EQ(w.ComboBox1->itemText(3), "cz");
@@ -39,7 +40,9 @@ TEST(SpellingChecker, StopsAtUnknownWordsSelectingThemAndRunsToTheEndWithoutAMes
     proofing::TForm9 &w = f.form9();
     f.item("Pravopis1")->trigger();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.pos(), f.form->pos());
+    // Beside or inside the text, never over the main window's menus.
+    EXPECT_FALSE(w.frameGeometry().intersects(
+        QRect(f.form->menuBar()->mapToGlobal(QPoint(0, 0)), f.form->menuBar()->size())));
     EXPECT_EQ(w.Edit1->text(), "abc");  // Praha is known from praha
     EXPECT_EQ(f.editor()->selStart(), 6);
     EXPECT_EQ(f.selection(), "abc");

@@ -1,5 +1,6 @@
 #include "proofing_window_fixture.h"
 
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,13 +12,15 @@ TEST(WordCheck, IsCreatedHiddenWithoutTitleAndMakesItsListWhenFirstOpened) {
     f.start();
     proofing::TForm4 &w = f.form4();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.windowTitle(), "");
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kontrola slov — RU4 0.873"));
     EXPECT_EQ(w.Button1->text(), QString::fromUtf8("přidat"));
     EXPECT_FALSE(QFileInfo::exists(f.dir.file("cz.dic")));
     f.newDocument("QV");
     f.item("Kontrolaslov2")->trigger();
     EXPECT_EQ(f.dir.read("cz.dic"), "\r\nQV\r\n");
-    EXPECT_EQ(w.pos(), f.form->pos());
+    // Beside or inside the text, never over the main window's menus.
+    EXPECT_FALSE(w.frameGeometry().intersects(
+        QRect(f.form->menuBar()->mapToGlobal(QPoint(0, 0)), f.form->menuBar()->size())));
 }
 
 TEST(WordCheck, AllKnownShowsOKAndLeavesTheButtonsDisabledUntilOpenedAgain) {

@@ -97,3 +97,19 @@ TEST(Converters, OfflineOrCancelledAsksTheServerNothing) {
         EXPECT_TRUE(f.shell->opened.isEmpty());
     }
 }
+
+TEST(Converters, WithoutAnUpdateServerTheButtonSaysSoBeforeAskingForAFile) {
+    ConvertersFixture f;
+    f.writeSettings("[NASTAVENI]\r\nsitcekani=1\r\n");
+    f.start();
+    f.panel().Button9->click();
+    // One message naming the setting and the settings file; no save dialog, no request.
+    ASSERT_EQ(f.prompts.shown().size(), 1);
+    EXPECT_EQ(f.prompts.shown()[0].kind, QStringLiteral("message"));
+    ASSERT_EQ(f.prompts.messages().size(), 1);
+    const QString message = f.prompts.messages()[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Není nastaven server aktualizací"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("aktualizace="))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(f.settingsPath())) << message.toStdString();
+    EXPECT_TRUE(f.http.requests().isEmpty());
+}

@@ -61,7 +61,7 @@ TEST(SystemPanel, IsShownFromTheSettingsMenuWithTheLanguagesTexts) {
     f.form->show();
     TForm3 &panel = f.panel();
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_EQ(panel.windowTitle(), f.form->windowTitle());
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Systémové nástroje — RU4 0.873"));
     EXPECT_EQ(panel.size(), QSize(321, 297));
     click(f.item("Nastaveniprogramu1"));
     EXPECT_TRUE(panel.isVisible());
@@ -135,7 +135,8 @@ TEST(SystemPanel, ProcessorAndMemoryLinesFromTheKernelsFigures) {
     // The first tick: clock and memory; the load needs a second sample.
     panel.Timer1Timer();
     EXPECT_EQ(panel.Label1->text(), QStringLiteral("CPU : 2400.5 Mhz "));
-    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM : 16000/12000"));
+    // In use of the total, thousands apart, with the unit; a line breaks only after the slash.
+    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM: 12\u00A0000 / 16\u00A0000\u00A0MB"));
     EXPECT_TRUE(panel.Label4->text().isEmpty());
     EXPECT_EQ(panel.JvSimIndicator2->maximum(), 16000);
     EXPECT_EQ(panel.JvSimIndicator2->value(), 12000);
@@ -150,6 +151,13 @@ TEST(SystemPanel, ProcessorAndMemoryLinesFromTheKernelsFigures) {
     panel.Timer1Timer();
     EXPECT_EQ(panel.Label4->text(), QStringLiteral("CPU % : 0 %"));
     EXPECT_EQ(panel.JvSimIndicator1->barColor(), QColor(0, 255, 0));
+    // A load of a third is shown in whole percent, also when it is no whole number.
+    tree.write("proc/stat", "cpu  201 0 150 926 126 0 0 0 0 0\n");
+    panel.Timer1Timer();
+    EXPECT_EQ(panel.Label4->text(), QStringLiteral("CPU % : 33 %"));
+    tree.write("proc/stat", "cpu  203 0 150 927 126 0 0 0 0 0\n");
+    panel.Timer1Timer();
+    EXPECT_EQ(panel.Label4->text(), QStringLiteral("CPU % : 67 %"));
 
     panel.hide();
     EXPECT_FALSE(panel.Timer1->isActive());
@@ -170,7 +178,7 @@ TEST(SystemPanel, TheTimerTicksOnItsOwnWhileShown) {
     panel.kernel = {tree.file("proc"), tree.file("sys")};
     click(f.item("Nastaveniprogramu1"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.Label5->text().isEmpty(); }, 60000));
-    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM : 2/1"));
+    EXPECT_EQ(panel.Label5->text(), QStringLiteral("RAM: 1 / 2\u00A0MB"));
 }
 
 TEST(SystemPanel, IconChooserListsNumberedIconsUpToTheFirstMissingOne) {

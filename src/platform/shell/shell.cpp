@@ -60,4 +60,13 @@ void DesktopShell::open(const QString &target) {
         QDesktopServices::openUrl(url);
 }
 
+bool DesktopShell::openWritten(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isFile() && isRegisteredKind(path)) {
+        open(path);
+        return true;
+    }
+    return info.isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
 }  // namespace ru4

@@ -15,6 +15,12 @@ class Shell {
 public:
     virtual ~Shell() = default;
     virtual void open(const QString &target) = 0;
+    // Opens a file the program has just written; false when nothing on the desktop took it (no
+    // opener is set up), so that the caller can say where the file is.
+    virtual bool openWritten(const QString &path) {
+        open(path);
+        return true;
+    }
 };
 
 // The extensions (upper case, with the dot) that this program registers as their opener.
@@ -34,6 +40,7 @@ public:
     explicit DesktopShell(std::function<void(const QString &)> handOver);
 
     void open(const QString &target) override;
+    bool openWritten(const QString &path) override;
     const QString &programFile() const { return programFile_; }
 
 private:
