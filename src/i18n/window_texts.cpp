@@ -398,6 +398,7 @@ constexpr T sNajitdalsi[] = {{"Button2"}};
 constexpr T sChange[] = {{"Button3"}};
 constexpr T sPridat[] = {{"Button4"}};
 constexpr T sAddall[] = {{"Button5"}};
+constexpr T sKontroladokoncena[] = {{"Label1"}};
 
 constexpr TextKey kSpelling[] = {
     {"zacitznova", "začít znovu", sZacitznova},
@@ -405,6 +406,7 @@ constexpr TextKey kSpelling[] = {
     {"change", "vyměnit", sChange},
     {"pridat", "přidat", sPridat},
     {"addall", "přidat vše", sAddall},
+    {"kontroladokoncena", "kontrola dokončena", sKontroladokoncena},
 };
 
 // ---------------------------------------------------------------------------------------------

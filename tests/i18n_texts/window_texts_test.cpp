@@ -38,7 +38,7 @@ const WindowInfo kWindows[] = {
     {TextWindow::OnlineLibrary, "OnlineLibrary", 8, "login", "jmenodila"},
     {TextWindow::PrintPreview, "PrintPreview", 14, "vrade", "pdf"},
     {TextWindow::FileFinder, "FileFinder", 26, "koncovky", "vnoreneneviditelneslozky"},
-    {TextWindow::Spelling, "Spelling", 5, "zacitznova", "addall"},
+    {TextWindow::Spelling, "Spelling", 6, "zacitznova", "kontroladokoncena"},
     {TextWindow::InsertTable, "InsertTable", 4, "vlozit", "sirkatabulky"},
     {TextWindow::ParagraphDialog, "ParagraphDialog", 10, "IndentBox", "radkoverozmisteni"},
     {TextWindow::TabStopsDialog, "TabStopsDialog", 9, "poztab", "vymazatvse"},
