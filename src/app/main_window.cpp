@@ -163,6 +163,10 @@ TForm1::TForm1(Options options)
     tabs_ = std::make_unique<DocumentTabs>(pageControl_, registry_, messages_);
     files_ = std::make_unique<DocumentFiles>(*this);
     connect(tabs_.get(), &DocumentTabs::editorCreated, this, &TForm1::wireEditor);
+    connect(tabs_.get(), &DocumentTabs::savedStateChanged, this, [this](QWidget *sheet) {
+        if (sheet == tabs_->activeTab())
+            SetModified(activeTabMarked());
+    });
     connectHandlers();
     registry_.add(this);
     for (const RegisteredSubsystem &s : registeredSubsystems())
