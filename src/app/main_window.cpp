@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -141,6 +142,10 @@ TForm1::TForm1(Options options)
       guard_(*options.prompts, this, QString::fromLatin1(kProgramCaption)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kProgramCaption));
+    // The program ends when this window closes (endProgram), not when Qt finds no window left
+    // open: that would cut short a message shown while the program closes, and a tool window
+    // of its own would keep the program running without a main window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // Labels and message boxes show their texts as they stand, never as markup.
     ui::showLabelsAsPlainText();
     QFont font(QStringLiteral("Tahoma"));
