@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -141,6 +142,10 @@ TForm1::TForm1(Options options)
       guard_(*options.prompts, this, QString::fromLatin1(kProgramCaption)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kProgramCaption));
+    // The program ends when this window closes (endProgram), not when Qt finds no window left
+    // open: that would cut short a message shown while the program closes, and a tool window
+    // of its own would keep the program running without a main window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // Labels and message boxes show their texts as they stand, never as markup.
     ui::showLabelsAsPlainText();
     QFont font(QStringLiteral("Tahoma"));
@@ -163,6 +168,10 @@ TForm1::TForm1(Options options)
     tabs_ = std::make_unique<DocumentTabs>(pageControl_, registry_, messages_);
     files_ = std::make_unique<DocumentFiles>(*this);
     connect(tabs_.get(), &DocumentTabs::editorCreated, this, &TForm1::wireEditor);
+    connect(tabs_.get(), &DocumentTabs::savedStateChanged, this, [this](QWidget *sheet) {
+        if (sheet == tabs_->activeTab())
+            SetModified(activeTabMarked());
+    });
     connectHandlers();
     registry_.add(this);
     for (const RegisteredSubsystem &s : registeredSubsystems())

@@ -118,6 +118,8 @@ public:
     // from the active editor, without marking the document.
     void refreshFormatBar();
     void SetModified(bool modified);
+    // The active tab carries the mark of a changed document; the status bar says the same.
+    bool activeTabMarked() const;
     void RichChange();
     void RichEditChange() { RichChange(); }
     void FocusEditor();
@@ -133,6 +135,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // After the main window closed: the tool windows close and the program ends.
+    void endProgram();
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     QMenu *createPopupMenu() override { return nullptr; }

@@ -10,6 +10,7 @@
 #include "platform/shell/shell.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -28,6 +31,18 @@ namespace ru4 {
 namespace {
 const QString kSettings = QStringLiteral("NASTAVENI");
 const QString kPanels = QStringLiteral("PANELY");
+
+// Ends the program's event loop once nothing waits in an event loop of its own: a message
+// shown while the program closes (a refused power-off, say) is read first, and a request that
+// waits for its answer (the power-off itself) gets it. An end taken inside such a loop would
+// cut it short.
+void quitOnceNoQuestionIsOpen() {
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, qApp, quitOnceNoQuestionIsOpen);
+        return;
+    }
+    QCoreApplication::quit();
+}
 }  // namespace
 
 void TForm1::FormCreate() {
@@ -140,6 +155,16 @@ void TForm1::closeEvent(QCloseEvent *event) {
     }
     FormClose();
     event->accept();
+    endProgram();
+}
+
+void TForm1::endProgram() {
+    // The program ends with its main window: every tool window closes with it, also those
+    // that have a window of their own and would otherwise keep the program running unseen.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !w->isModal() && w->windowType() != Qt::Popup)
+            w->close();
+    QTimer::singleShot(0, qApp, quitOnceNoQuestionIsOpen);
 }
 
 void TForm1::FormClose() {

@@ -154,8 +154,9 @@ void TForm1::buildFormatBar() {
 void TForm1::SelectChange() {
     if (!activeEditor())
         return;
+    // Only a change of the text or its formatting marks the document (DocumentTabs follows
+    // the editor's document); looking at it by moving the caret does not.
     refreshFormatBar();
-    tabs_->setSaved(tabs_->activeTab(), false);
 }
 
 void TForm1::refreshFormatBar() {

@@ -38,6 +38,7 @@ void TForm1::wireEditor(RichEdit *editor, QWidget *) {
 
 void TForm1::Noveokno1Click() {
     tabs_->newTab();
+    tabs_->setSaved(tabs_->activeTab(), false);  // a new document is not saved yet
     SelectChange();
     UpdateCursorPos();
     FocusEditor();  // typing goes to the new document
@@ -125,7 +126,7 @@ void TForm1::activeTabChanged() {
     if (!editor)
         return;
     refreshFormatBar();
-    SetModified(editor->isModified());
+    SetModified(activeTabMarked());
     item(QStringLiteral("UndoBtn"))->setEnabled(editor->canUndo());
     item(QStringLiteral("Zpet1"))->setEnabled(editor->canUndo());
     item(QStringLiteral("Odvolatzpet1"))->setEnabled(editor->canRedo());
@@ -136,11 +137,16 @@ void TForm1::Pocetlistu1Click() { prompts_->showMessage(this, QString::number(ta
 
 void TForm1::SetModified(bool modified) { statusModified_->setText(modified ? messages_.text(5) : QString()); }
 
+bool TForm1::activeTabMarked() const {
+    QWidget *sheet = tabs_->activeTab();
+    return sheet && tabs_->isHighlighted(sheet);
+}
+
 void TForm1::RichChange() {
     RichEdit *editor = activeEditor();
     if (!editor)
         return;
-    SetModified(editor->isModified());
+    SetModified(activeTabMarked());
     item(QStringLiteral("UndoBtn"))->setEnabled(editor->canUndo());
     item(QStringLiteral("Zpet1"))->setEnabled(item(QStringLiteral("UndoBtn"))->isEnabled());
     item(QStringLiteral("Odvolatzpet1"))->setEnabled(editor->canRedo());

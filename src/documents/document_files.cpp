@@ -15,13 +15,17 @@
 #include "platform/richview/rich_view.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/rtf_clipboard.h"
+#include "platform/shell/long_path.h"
 #include "platform/ui/command_guard.h"
 #include "platform/ui/progress_gauge.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 namespace ru4 {
@@ -47,12 +51,8 @@ struct StreamStateGuard {
     }
 };
 
-// The path with its extension (from the last dot of the file name) replaced, or added.
-QString withExtension(const QString &path, const QString &extension) {
-    const qsizetype slash = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
+// Set on a tab opened through a converter: the path it was imported from.
+constexpr char kConvertedFromProperty[] = "ru4ConvertedFrom";
 
 }  // namespace
 
@@ -115,6 +115,7 @@ bool DocumentFiles::importRichView(RichEdit &editor, const QString &path) {
     view.SelectAll();
     view.CopyDef();
     editor.paste();
+    editor.markLoaded();  // a load is no step to undo
     return true;
 }
 
@@ -175,10 +176,13 @@ void DocumentFiles::Otevrit1Click() {
     RichEdit *editor = tabs.editorOf(sheet);
     if (!editor)
         return;
-    if (chosen->filterIndex == 8) {
+    // A file of one of the program's own kinds opens as that kind, whatever type the dialog
+    // was left at (a converter type chosen for the last file included).
+    const bool ownKind = kindOf(path) != DocumentKind::PlainText;
+    if (chosen->filterIndex == 8 && !ownKind) {
         loadTextFile(*editor, path, StreamFormat::RichText);
         tabs.setCaption(sheet, path);
-    } else if (chosen->filterIndex >= 9) {
+    } else if (chosen->filterIndex >= 9 && !ownKind) {
         RichViewEdit &view = *richView_;
         view.Clear();
         view.Format();
@@ -192,8 +196,12 @@ void DocumentFiles::Otevrit1Click() {
         view.CopyDef();
         editor->clearAll();
         editor->paste();
-        // A later save writes a compressed document beside the imported file.
-        tabs.setCaption(sheet, withExtension(path, QStringLiteral(".ru4")));
+        // The import is a load, not an edit: nothing to undo, the caret at the start.
+        editor->markLoaded();
+        // The tab keeps the file's own name; saving it goes back through the converter, or
+        // asks for a name where the converter cannot write that kind.
+        tabs.setCaption(sheet, path);
+        sheet->setProperty(kConvertedFromProperty, path);
     } else if (loadByKind(path, Way::OpenCommand) != Loaded::Yes) {
         return;
     }
@@ -215,22 +223,92 @@ void DocumentFiles::dropFiles(const QStringList &paths) {
             return;
         tabs.setCaption(sheet, path);
         tabs.setSaved(sheet, true);
-        if (loadByKind(path, Way::Dropped) == Loaded::Failed)
+        const QPointer<QWidget> guard(sheet);
+        Loaded loaded = Loaded::Failed;
+        try {
+            loaded = loadByKind(path, Way::Dropped);
+        } catch (...) {
+            // What the failed load left in the tab is no change of the user's.
+            if (guard)
+                tabs.setSaved(guard, true);
+            throw;
+        }
+        if (loaded == Loaded::Failed)
             return;  // the remaining files are not opened; the gauge stays shown
+        if (loaded == Loaded::Yes)
+            tabs.setSaved(sheet, true);  // after the load, which changed the document
         ws_.updateCursorPos();
     }
     gauge.hide();
 }
 
 void DocumentFiles::openHandedOverPath(const QString &path) {
+    // A path that names no file opens no tab; the error names what is missing.
+    const QString file = handedOverFile(path);
     newTab();
-    if (loadByKind(path, Way::HandedOver) == Loaded::Yes)
+    if (loadByKind(file, Way::HandedOver) == Loaded::Yes)
         ws_.tabs().setSaved(ws_.tabs().activeTab(), true);
+}
+
+QString DocumentFiles::handedOverFile(const QString &path) {
+    // The long-path form marks a path it could not find; the mark is no part of the name.
+    QString file = path;
+    const QLatin1String mark(kDirectoryNotFound);
+    if (!QFileInfo::exists(file) && file.endsWith(mark))
+        file.chop(mark.size());
+    const QFileInfo info(file);
+    if (info.exists())
+        return file;
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw Error(QStringLiteral("Cannot open file \"%1\". The folder \"%2\" does not exist.")
+                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)));
+    throw Error(QStringLiteral("Cannot open file \"%1\". The folder \"%2\" has no file of that name.")
+                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)));
 }
 
 // --- saving -------------------------------------------------------------------------------
 
+int DocumentFiles::converterExportFormat(const QString &path) const {
+    if (kindOf(path) != DocumentKind::PlainText || saveFilterIndexFor(path) != 23)
+        return -1;  // one of the program's own kinds
+    const QString extension = upperExtension(path);
+    if (extension.isEmpty())
+        return -1;
+    const QStringList parts = converter_->exportFilter().split(u'|');
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        for (const QString &pattern : parts[i].split(u';'))
+            if (pattern.trimmed().mid(1).toUpper() == extension)
+                return static_cast<int>(i / 2);
+    return -1;
+}
+
+void DocumentFiles::exportThroughConverter(RichEdit &editor, const QString &path, int format) {
+    RichViewEdit &view = *richView_;
+    const int start = editor.selStart();
+    view.Clear();
+    editor.selectAllText();
+    copySelection(editor);
+    view.Paste();
+    editor.setSelStart(start);
+    const bool written = converter_->exportFile(view, path, format);
+    view.Clear();
+    if (!written)
+        throw Error(QStringLiteral("Cannot write file \"%1\" through the office converter.").arg(QDir::toNativeSeparators(path)));
+}
+
+bool DocumentFiles::needsNameToSave(const QWidget *sheet) const {
+    const QString from = sheet->property(kConvertedFromProperty).toString();
+    return !from.isEmpty() && from == ws_.tabs().caption(sheet) && converterExportFormat(from) < 0;
+}
+
 bool DocumentFiles::writeByKind(RichEdit &editor, const QString &path) {
+    // A name of a kind only the office converter writes (a document opened through it, kept
+    // under its own name) goes back through the converter, never as plain text over it.
+    if (const int format = converterExportFormat(path); format >= 0) {
+        exportThroughConverter(editor, path, format);
+        return true;
+    }
     StreamStateGuard keep{editor};
     switch (kindOf(path)) {
     case DocumentKind::Compressed:
@@ -296,17 +374,22 @@ void DocumentFiles::Ulozit1Click() {
     if (!sheet || !editor)
         return;
     if (!tabs.isSaved(sheet)) {
-        if (!tabs.isUntitled(sheet)) {
+        if (!tabs.isUntitled(sheet) && !needsNameToSave(sheet)) {
             if (writeByKind(*editor, tabs.caption(sheet)))
                 tabs.setSaved(sheet, true);
-        } else if (const auto chosen = runSaveDialog(saveDialog1_)) {
-            if (writeByKind(*editor, chosen->fileName)) {
-                tabs.setCaption(sheet, chosen->fileName);
-                tabs.setSaved(sheet, true);
+        } else {
+            if (!tabs.isUntitled(sheet))
+                presetSaveDialogFor(tabs.caption(sheet));
+            if (const auto chosen = runSaveDialog(saveDialog1_)) {
+                if (writeByKind(*editor, chosen->fileName)) {
+                    tabs.setCaption(sheet, chosen->fileName);
+                    tabs.setSaved(sheet, true);
+                }
             }
         }
     }
-    tabs.setHighlighted(sheet, false);
+    // The mark says whether the document is saved, as the status bar does.
+    tabs.setHighlighted(sheet, !tabs.isSaved(sheet));
 }
 
 void DocumentFiles::Ulozitjako1Click() {

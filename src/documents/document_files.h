@@ -66,6 +66,15 @@ private:
     Loaded loadByKind(const QString &path, Way way);
     // Rich view import into editor; false after the error box.
     bool importRichView(RichEdit &editor, const QString &path);
+    // The file a handed-over path names; throws ru4::Error naming what is missing.
+    static QString handedOverFile(const QString &path);
+    // The converter's export format for path's extension, where path is of no kind of the
+    // program's own; -1 otherwise.
+    int converterExportFormat(const QString &path) const;
+    // Writes the editor's document to path through the converter (throws ru4::Error).
+    void exportThroughConverter(RichEdit &editor, const QString &path, int format);
+    // A tab opened through a converter whose kind the converter cannot write asks for a name.
+    bool needsNameToSave(const QWidget *sheet) const;
     std::optional<FileDialogResult> runSaveDialog(FileDialogRequest &dialog);
     // Writes text (CR LF between paragraphs) in editor's plain-text format, after the question
     // where the format cannot hold it; false when the user chose not to write.

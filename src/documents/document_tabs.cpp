@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace ru4 {
@@ -117,6 +118,7 @@ QWidget *DocumentTabs::newTab() {
     registry_.add(editor);
     registry_.add(field);
     ++counter_;
+    connect(editor->document(), &QTextDocument::contentsChanged, editor, [this, sheet] { markChanged(sheet); });
     emit editorCreated(editor, sheet);
     return sheet;
 }
@@ -177,7 +179,16 @@ void DocumentTabs::setSaved(QWidget *sheet, bool saved) {
     setHighlighted(sheet, !saved);
 }
 
-void DocumentTabs::setHighlighted(QWidget *sheet, bool on) { control_->setHighlighted(control_->indexOf(sheet), on); }
+void DocumentTabs::markChanged(QWidget *sheet) {
+    // Every keystroke comes here: only a tab not marked yet is touched.
+    if (isSaved(sheet) || !isHighlighted(sheet))
+        setSaved(sheet, false);
+}
+
+void DocumentTabs::setHighlighted(QWidget *sheet, bool on) {
+    control_->setHighlighted(control_->indexOf(sheet), on);
+    emit savedStateChanged(sheet);
+}
 
 bool DocumentTabs::isHighlighted(const QWidget *sheet) const {
     return control_->isHighlighted(control_->indexOf(const_cast<QWidget *>(sheet)));

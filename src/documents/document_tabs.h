@@ -3,7 +3,8 @@
 // counter (never reused), holding its editor "Editor" + name and a hidden saved-state field
 // "Edit" + name whose text is "ulozeno" or "neulozeno". The tab's caption is the document's
 // path or the new-document title. A highlighted tab marks a document changed since it was
-// opened or saved.
+// opened or saved: a change of its text or formatting marks it, moving the caret or the
+// selection does not.
 
 #include <QPointer>
 #include <QTabWidget>
@@ -76,6 +77,8 @@ public:
     bool isSaved(const QWidget *sheet) const;
     // Sets the saved-state field and the highlight together.
     void setSaved(QWidget *sheet, bool saved);
+    // A change of the text or formatting of sheet's document: not saved, and highlighted.
+    void markChanged(QWidget *sheet);
     void setHighlighted(QWidget *sheet, bool on);
     bool isHighlighted(const QWidget *sheet) const;
     // The caption equals the new-document title of the language in force.
@@ -87,6 +90,8 @@ public:
 signals:
     // A new editor exists; the main window connects its events.
     void editorCreated(ru4::RichEdit *editor, QWidget *sheet);
+    // The saved state or the highlight of sheet was set.
+    void savedStateChanged(QWidget *sheet);
 
 private:
     PageControl *control_;

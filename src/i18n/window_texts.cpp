@@ -422,6 +422,7 @@ constexpr T sNajitdalsi[] = {{"Button2"}};
 constexpr T sChange[] = {{"Button3"}};
 constexpr T sPridat[] = {{"Button4"}};
 constexpr T sAddall[] = {{"Button5"}};
+constexpr T sKontroladokoncena[] = {{"Label1"}};
 
 constexpr T titleSpelling[] = {{"Form9", -1, kTitleSuffix}};
 constexpr TextKey kSpelling[] = {
@@ -431,6 +432,7 @@ constexpr TextKey kSpelling[] = {
     {"pridat", "přidat", sPridat},
     {"addall", "přidat vše", sAddall},
     {"titulpravopis", "Pravopis", titleSpelling},
+    {"kontroladokoncena", "kontrola dokončena", sKontroladokoncena},
 };
 
 // ---------------------------------------------------------------------------------------------

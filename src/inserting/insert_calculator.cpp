@@ -302,7 +302,6 @@ bool CalculatorEngine::key(int qtKey, const QString &text, Qt::KeyboardModifiers
     switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter: equals(); return true;
-    case Qt::Key_Escape: clear(); return true;
     case Qt::Key_Delete: clearEntry(); return true;
     case Qt::Key_Backspace: backspace(); return true;
     case Qt::Key_F9: negate(); return true;
@@ -443,6 +442,11 @@ void TCalculatorDialog::refresh() {
 }
 
 void TCalculatorDialog::keyPressEvent(QKeyEvent *event) {
+    // Esc closes the calculator (the dialog's own handling); clearing is the C key's.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
     if (engine_.key(event->key(), event->text(), event->modifiers())) {
         refresh();
         event->accept();

@@ -47,7 +47,8 @@ public:
     void memoryStore();
     void memoryAdd();
 
-    // Keys typed on the keyboard as a desktop calculator takes them; false when not a key of it.
+    // Keys typed on the keyboard as a desktop calculator takes them; false when not a key of it
+    // (Esc is not: it closes the calculator).
     bool key(int qtKey, const QString &text, Qt::KeyboardModifiers modifiers);
 
 private:

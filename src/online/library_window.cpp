@@ -75,6 +75,7 @@ TForm5::TForm5(Workspace &ws, net::OnlineWatcher &mainOnline, QWidget *parent)
     SpinEdit1 = named(new QSpinBox(this), "SpinEdit1");
     SpinEdit1->setRange(0, INT_MAX);
     SpinEdit1->setValue(99);
+    priceLimit_ = SpinEdit1->value();
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
     Edit2 = named(new QLineEdit(this), "Edit2");
     Button3 = named(new QPushButton(this), "Button3");
@@ -209,6 +210,11 @@ void TForm5::OnlineIP1Changed() {
     }
 }
 
+void TForm5::SpinEdit1Change() {
+    priceLimit_ = SpinEdit1->value();
+    Refresh();
+}
+
 void TForm5::Refresh() {
     const Command command(*this);
     const OnlineSettings s = settings();
@@ -242,10 +248,12 @@ void TForm5::Refresh() {
         const QSignalBlocker block(SpinEdit1);
         SpinEdit1->setMaximum(static_cast<int>(std::clamp<qint64>(credit, 0, INT_MAX)));
         SpinEdit1->setMinimum(0);
+        // The limit stays what the user set; the box shows as much of it as its maximum allows.
+        SpinEdit1->setValue(priceLimit_);
     }
-    // Works.
+    // Works, up to the limit the user set.
     {
-        const Reply r = post(s, "/knihy.php", {{QStringLiteral("cena"), QString::number(SpinEdit1->value())}});
+        const Reply r = post(s, "/knihy.php", {{QStringLiteral("cena"), QString::number(priceLimit_)}});
         StringGrid1->clearContents();
         StringGrid1->setRowCount(1);
         ListBox1->clear();

@@ -47,7 +47,7 @@ public:
     void Button3Click() { addNamed("/knihyspisovatel2.php", Edit2, "spisovatel"); }
     void Button4Click() { addNamed("/knihystyl2.php", Edit3, "styl"); }
     void Button5Click();
-    void SpinEdit1Change() { Refresh(); }
+    void SpinEdit1Change();
     void OnlineIP1Changed();
     void ComboBox1Change();
     void ComboBox2Change();
@@ -92,6 +92,9 @@ private:
     QLabel *notice_ = nullptr;
     qint64 gaugeDivisor_ = 1;
     int depth_ = 0;             // commands running (a transfer may be waiting)
+    // The price limit the user set. The box cannot show more than its maximum, the credit, so a
+    // lower credit (a failed log-in) only hides it until the credit allows it again.
+    int priceLimit_ = 0;
     bool refreshPending_ = false;  // the online state changed meanwhile
 };
 

@@ -117,19 +117,39 @@ void printDocument(const QTextDocument &document, QPrinter &printer, const QStri
     // The printable page in the document's units.
     const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Inch);
     const PagedDocument pages(document, QSizeF(paint.width() * kUnitsPerInch, paint.height() * kUnitsPerInch));
+    // The pages the print dialog chose: all of them, or its range (cut at the last page). The
+    // dialog sets the range only with "pages from ... to" chosen and clears it otherwise.
+    const int count = pages.pageCount();
+    int first = 1;
+    int last = count;
+    if (printer.fromPage() > 0) {
+        first = printer.fromPage();
+        last = printer.toPage() > 0 ? std::min(printer.toPage(), count) : count;
+        if (first > last)
+            throw Error(QStringLiteral("Nothing to print: the document has %1 pages, the range starts at page %2.")
+                            .arg(count)
+                            .arg(first));
+    }
+    // Copies are made here where the printer does not make them itself (a PDF file).
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    QList<int> order;
+    for (int copy = 0; copy < copies; ++copy)
+        for (int page = first; page <= last; ++page)
+            order << page - 1;
+    if (!printer.collateCopies())
+        std::stable_sort(order.begin(), order.end());
     QPainter painter;
     if (!painter.begin(&printer))
         throw Error(QStringLiteral("Printing failed: the printer \"%1\" cannot be opened.").arg(printer.printerName()));
     const QRect area = printer.pageRect(QPrinter::DevicePixel).toRect();
     const qreal sx = area.width() / pages.contentSize().width();
     const qreal sy = area.height() / pages.contentSize().height();
-    const int count = pages.pageCount();
-    for (int i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0 && !printer.newPage())
-            throw Error(QStringLiteral("Printing failed on page %1.").arg(i + 1));
+            throw Error(QStringLiteral("Printing failed on page %1.").arg(order[i] + 1));
         painter.save();
         painter.scale(sx, sy);
-        pages.drawPage(i, painter);
+        pages.drawPage(order[i], painter);
         painter.restore();
     }
     if (!painter.end())

@@ -64,9 +64,10 @@ inline constexpr double kDefaultMarginMm = 25.0;
 // Gives the printer the default margins.
 void setDefaultMargins(QPrinter &printer);
 
-// Prints the whole document on `printer` as it is set up, laid out over the printable page
-// (no further margins), one page per printer page, under `title`. Throws ru4::Error when the
-// printer cannot be opened.
+// Prints the document on `printer` as it is set up, laid out over the printable page (no
+// further margins), one page per printer page, under `title`: the printer's page range (all
+// pages when none is set) and its number of copies. Throws ru4::Error when the printer cannot
+// be opened or the range lies past the last page.
 void printDocument(const QTextDocument &document, QPrinter &printer, const QString &title);
 
 }  // namespace ru4

@@ -41,8 +41,7 @@ void PrintCommands::tisk1Click() {
         return;
     if (!ws_.prompts().printDialog(ws_.window(), printer_))
         return;
-    // The whole document is printed; the dialog's page range is not used.
-    printer_.setPrintRange(QPrinter::AllPages);
+    // The dialog's page range and copies are printed as chosen.
     const QWidget *tab = ws_.tabs().activeTab();
     printDocument(*editor->document(), printer_, tab ? ws_.tabs().caption(tab) : QString());
 }

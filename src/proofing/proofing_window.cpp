@@ -42,6 +42,13 @@ qint64 ProofingWindow::recordProofingLength() {
 }
 
 void ProofingWindow::setButtonsEnabled(bool enabled) {
+    // A disabled button would hand the keyboard on to the next control of the window (the code
+    // box, where typing goes on); the word field takes it instead.
+    if (!enabled) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        if (focused && buttons_.contains(focused))
+            Edit1->setFocus(Qt::OtherFocusReason);
+    }
     for (QPushButton *b : buttons_)
         b->setEnabled(enabled);
 }

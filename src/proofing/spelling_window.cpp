@@ -12,8 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -59,6 +61,9 @@ TForm9::TForm9(Workspace &ws, QWidget *parent) : ProofingWindow(ws, parent) {
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    Label1 = new QLabel(QStringLiteral("kontrola dokončena"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->hide();
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(Gauge1, 0, 0, 1, 2);
@@ -71,6 +76,7 @@ TForm9::TForm9(Workspace &ws, QWidget *parent) : ProofingWindow(ws, parent) {
     layout->addWidget(Button4, 5, 1);
     layout->addWidget(Button5, 6, 1);
     layout->addWidget(CheckBox1, 7, 0, 1, 2);
+    layout->addWidget(Label1, 8, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     resize(360, 260);
 
@@ -80,7 +86,9 @@ TForm9::TForm9(Workspace &ws, QWidget *parent) : ProofingWindow(ws, parent) {
     connect(Button3, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button3Click));
     connect(Button4, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button4Click));
     connect(Button5, &QPushButton::clicked, this, guard.slot(this, &TForm9::Button5Click));
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, guard.slot(this, &TForm9::ComboBox1Change));
+    // A code takes effect when it is confirmed, never letter by letter while it is typed.
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, guard.slot(this, &TForm9::ComboBox1Change));
+    connect(ComboBox1, &QComboBox::activated, this, guard.slot(this, &TForm9::ComboBox1Change));
     connect(CheckBox1, &QCheckBox::clicked, this, guard.slot(this, &TForm9::CheckBox1Click));
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { Edit1->setText(item->text()); });
 }
@@ -114,7 +122,10 @@ void TForm9::loadList(const QString &code) {
     // A word list folder that is missing is made, so the first list of a fresh folder can be.
     QDir().mkpath(folder);
     WordList fresh;
-    fresh.loadOrCreate(path);
+    if (languageCodes().contains(code) || QFileInfo::exists(path))
+        fresh.loadOrCreate(path);
+    else
+        fresh.setFileBytes(WordList::initialFileBytes());
     list_ = std::move(fresh);
     listPath_ = path;
     listCode_ = code;
@@ -123,6 +134,10 @@ void TForm9::loadList(const QString &code) {
 
 void TForm9::ComboBox1Change() {
     const QString code = this->code();
+    // Enter and then leaving the box confirm the same code once.
+    if (code == listCode_ || code == confirmedCode_)
+        return;
+    confirmedCode_ = code;
     loadList(code);
     ws_.settings().writeString(kSettings, kCodeKey, code);
 }
@@ -160,7 +175,19 @@ void TForm9::showSuggestions(const QString &word) {
         ListBox1->addItems(d->suggestions(word));
 }
 
+void TForm9::focusWordField() {
+    Edit1->setFocus(Qt::OtherFocusReason);
+    Edit1->selectAll();
+}
+
+void TForm9::reachedTheEnd() {
+    state_.position = 0;
+    setGauge(ws_.proofingLength(), 0);
+    Label1->show();
+}
+
 void TForm9::Button2Click() {
+    Label1->hide();
     const qint64 length = recordProofingLength();
     setGauge(length, state_.position + state_.wordLength);
     setButtonsEnabled(false);
@@ -169,12 +196,13 @@ void TForm9::Button2Click() {
         Edit1->setText(word);
         showSuggestions(word);
         setButtonsEnabled(true);
+        focusWordField();
         return;
     }
-    // The end: back to the top, without a message; Edit1 keeps its text.
-    state_.position = 0;
-    setGauge(ws_.proofingLength(), 0);
+    // The end is said; Edit1 keeps its text, and the next step starts at the top.
+    reachedTheEnd();
     setButtonsEnabled(true);
+    focusWordField();
 }
 
 void TForm9::Button1Click() {
@@ -185,6 +213,7 @@ void TForm9::Button1Click() {
 
 void TForm9::Pravopis1Click() {
     showAtMainWindow();
+    activateWindow();  // the keyboard goes to the word field
     recordProofingLength();
     state_.position = 0;
     Button2Click();
@@ -193,6 +222,7 @@ void TForm9::Pravopis1Click() {
 void TForm9::Button3Click() {
     recordProofingLength();
     replaceWord();
+    focusWordField();
 }
 
 void TForm9::Button4Click() {
@@ -203,15 +233,16 @@ void TForm9::Button4Click() {
 }
 
 void TForm9::Button5Click() {
+    Label1->hide();
     const qint64 length = recordProofingLength();
     setButtonsEnabled(false);
     addToList(lowerCase(Edit1->text()));
     Edit1->clear();
     setGauge(length, state_.position + state_.wordLength);
     addEveryUnknownWord(length, [this](QStringView word) { return lowerCase(word); });
-    state_.position = 0;
-    setGauge(ws_.proofingLength(), 0);
+    reachedTheEnd();
     setButtonsEnabled(true);
+    focusWordField();
 }
 
 }  // namespace ru4::proofing

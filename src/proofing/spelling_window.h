@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 
 namespace ru4::proofing {
@@ -32,6 +33,8 @@ public:
     void Button3Click();  // replace
     void Button4Click();  // add
     void Button5Click();  // add all
+    // The code in the box is confirmed (Enter, leaving the box, or a code chosen from the list):
+    // its list takes over unless it is already in force.
     void ComboBox1Change();
     void CheckBox1Click();
 
@@ -48,17 +51,24 @@ public:
     QComboBox *ComboBox1 = nullptr;
     QCheckBox *CheckBox1 = nullptr;  // use the system's dictionaries
     QListWidget *ListBox1 = nullptr;  // the dictionary's suggestions for the shown word
+    QLabel *Label1 = nullptr;         // "kontrola dokončena", shown once the walk reached the end
 
 protected:
     bool known(QStringView word) override;
 
 private:
-    // Loads the list of code, creating it when missing; the current list stays on failure.
+    // Loads the list of code; the current list stays on failure. A missing list of an offered
+    // code is created; one of any other code starts in memory and is written with its first word.
     void loadList(const QString &code);
+    // After each step the keyboard is back in the word field, its text ready to be typed over.
+    void focusWordField();
+    // The walk reached the end of the document: the next step starts again at the top.
+    void reachedTheEnd();
     void showSuggestions(const QString &word);
     QString lowerCase(QStringView word) const;
 
     QString listCode_;  // the code of the list in force
+    QString confirmedCode_;  // the code confirmed last, whether its list could be loaded or not
     std::unique_ptr<SystemDictionary> dictionary_;
     QString dictionaryCode_;
     bool dictionaryOpened_ = false;

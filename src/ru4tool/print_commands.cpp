@@ -16,6 +16,8 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace ru4tool {
 namespace {
@@ -30,12 +32,30 @@ std::optional<QPageSize> pageSizeByName(const QString &name) {
     return std::nullopt;
 }
 
+// A page range as "N" or "FROM-TO" (pages counted from 1).
+std::optional<std::pair<int, int>> pageRange(const QString &text) {
+    const QStringList parts = text.trimmed().split(u'-');
+    if (parts.size() > 2)
+        return std::nullopt;
+    bool okFrom = false;
+    bool okTo = false;
+    const int from = parts.front().trimmed().toInt(&okFrom);
+    const int to = parts.size() == 2 ? parts.back().trimmed().toInt(&okTo) : from;
+    if (!okFrom || (parts.size() == 2 && !okTo) || from < 1 || to < from)
+        return std::nullopt;
+    return std::make_pair(from, to);
+}
+
 int print(const QStringList &args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The document to print (any kind convert reads)."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The PDF file to write."));
     parser.addOption({QStringLiteral("page-size"), QStringLiteral("The paper (A4, Letter, A5, ...); A4 when not given."),
                       QStringLiteral("SIZE"), QStringLiteral("A4")});
+    parser.addOption({QStringLiteral("pages"), QStringLiteral("Only these pages: N or FROM-TO (counted from 1)."),
+                      QStringLiteral("RANGE")});
+    parser.addOption({QStringLiteral("copies"), QStringLiteral("Print this many copies, each complete (1 when not given)."),
+                      QStringLiteral("N"), QStringLiteral("1")});
     const int done = parseCommandLine(parser, QStringLiteral("print"),
                                       QStringLiteral("Prints a document to a PDF file as the program prints it: laid "
                                                      "out over the printable page, one page after another."),
@@ -49,6 +69,20 @@ int print(const QStringList &args) {
         printError(QStringLiteral("unknown page size %1").arg(parser.value(QStringLiteral("page-size"))));
         return 2;
     }
+    std::optional<std::pair<int, int>> range;
+    if (parser.isSet(QStringLiteral("pages"))) {
+        range = pageRange(parser.value(QStringLiteral("pages")));
+        if (!range) {
+            printError(QStringLiteral("bad page range %1 (give N or FROM-TO)").arg(parser.value(QStringLiteral("pages"))));
+            return 2;
+        }
+    }
+    bool copiesOk = false;
+    const int copies = parser.value(QStringLiteral("copies")).toInt(&copiesOk);
+    if (!copiesOk || copies < 1 || copies > 999) {
+        printError(QStringLiteral("bad number of copies %1").arg(parser.value(QStringLiteral("copies"))));
+        return 2;
+    }
     // The PDF is written beside OUT and takes its name only when complete.
     const QString partial = out + QStringLiteral(".part");
     try {
@@ -59,6 +93,12 @@ int print(const QStringList &args) {
         printer.setOutputFileName(partial);
         printer.setPageSize(*pageSize);
         ru4::setDefaultMargins(printer);
+        if (range) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(range->first, range->second);
+        }
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(true);
         ru4::printDocument(document, printer, QFileInfo(in).absoluteFilePath());
         QFile::remove(out);
         if (!QFile::rename(partial, out))
@@ -109,7 +149,8 @@ int pages(const QStringList &args) {
     return 0;
 }
 
-const RegisterCommand printCommand({QStringLiteral("print"), QStringLiteral("IN OUT.pdf [--page-size SIZE]"),
+const RegisterCommand printCommand({QStringLiteral("print"),
+                                    QStringLiteral("IN OUT.pdf [--page-size SIZE] [--pages RANGE] [--copies N]"),
                                     QStringLiteral("Print a document to a PDF file."), print, true});
 const RegisterCommand pagesCommand({QStringLiteral("pages"), QStringLiteral("IN DIR [--emf]"),
                                     QStringLiteral("Write a document's preview pages as metafiles."), pages, true});

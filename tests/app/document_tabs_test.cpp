@@ -140,7 +140,7 @@ TEST(ActiveTab, CountsFormatAndUndoFollowTheTabThatBecomesActive) {
     EXPECT_TRUE(f.form->statusPanel(1).contains(QStringLiteral(" : 64 "))) << f.form->statusPanel(1).toStdString();
     EXPECT_TRUE(f.item("BoldBtn")->isChecked());
     EXPECT_TRUE(f.enabled("Zpet1"));
-    EXPECT_EQ(f.form->statusPanel(0), f.form->messages().text(5));  // modified
+    EXPECT_EQ(f.form->statusPanel(0), "");  // the tab is marked saved; the status bar agrees
     EXPECT_TRUE(f.tabs().isSaved(first));  // looking at a document does not change it
 }
 

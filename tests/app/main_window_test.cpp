@@ -206,7 +206,7 @@ TEST(DocumentTabs, NewTabIsUntitledUnsavedAndHighlighted) {
     EXPECT_TRUE(f.tabs().isHighlighted(sheet));
 }
 
-TEST(DocumentTabs, CaretMoveInSavedDocumentMarksItUnsavedAndCloseOffersSaving) {
+TEST(DocumentTabs, CaretMoveLeavesASavedDocumentSavedAndAChangeOffersSavingAtClose) {
     MainWindowFixture f;
     const QString path = f.dir.write("a.txt", "hello world");
     f.start();
@@ -218,15 +218,22 @@ TEST(DocumentTabs, CaretMoveInSavedDocumentMarksItUnsavedAndCloseOffersSaving) {
     EXPECT_EQ(f.form->statusPanel(0), "");
     for (const char *n : {"Zpet1", "UndoBtn", "Odvolatzpet1", "RedoBtn"})
         EXPECT_FALSE(f.enabled(n)) << n;
+    // Moving the caret only looks at the document.
     f.editor()->setSelStart(3);
+    EXPECT_TRUE(f.tabs().isSaved(sheet));
+    EXPECT_FALSE(f.tabs().isHighlighted(sheet));
+    EXPECT_EQ(f.form->statusPanel(0), "");
+    // A change marks it, in the tab and the status bar alike.
+    f.type("x");
     EXPECT_FALSE(f.tabs().isSaved(sheet));
     EXPECT_TRUE(f.tabs().isHighlighted(sheet));
+    EXPECT_EQ(f.form->statusPanel(0), f.form->messages().text(5));
     f.prompts.answerBox(MessageAnswer::Yes);  // save changes
     f.prompts.answerFile(f.dir.file("b.txt"), 3);
     click(f.item("Zavrit1"));
     EXPECT_EQ(f.prompts.shown().back().request.fileName, path);
     EXPECT_EQ(f.prompts.shown().back().request.filterIndex, 3);
-    EXPECT_EQ(f.dir.read("b.txt"), QByteArray("hello world"));
+    EXPECT_EQ(f.dir.read("b.txt"), QByteArray("helxlo world"));
     EXPECT_EQ(f.tabs().count(), 0);
 }
 

@@ -57,16 +57,21 @@ TEST(OpenCommand, ZeroBytesOpenEmptyAndTrailingBytesAreIgnored) {
     EXPECT_TRUE(guardMessages(f.prompts).isEmpty());
 }
 
-TEST(OpenCommand, AllFilesTypeDoesNotDecompress) {
+TEST(OpenCommand, AllFilesTypeOpensTheProgramsOwnKindsAsTheirKind) {
     MainWindowFixture f;
     f.start();
     const QByteArray packed = CompressStream(kRtf);
     const QString ru4 = f.dir.write("a.ru4", packed);
     openWithDialog(f, ru4, 8);
     EXPECT_EQ(activeCaption(f), ru4);
+    EXPECT_EQ(f.editor()->wholeText(), "Hello bold");
+    EXPECT_TRUE(boldAt(f.editor(), 8));
+    EXPECT_TRUE(f.tabs().isSaved(f.tabs().activeTab()));
+    // Another file of no kind of the program's own is read as text, as before.
+    const QString packedText = f.dir.write("a.bin", packed);
+    openWithDialog(f, packedText, 8);
     EXPECT_FALSE(f.editor()->wholeText().contains("Hello"));
     EXPECT_GT(f.editor()->wholeText().size(), 4);
-    EXPECT_TRUE(f.tabs().isSaved(f.tabs().activeTab()));
 }
 
 TEST(OpenAndDrop, TxtHoldingRtfIsFormattedWhenOpenedAndSourceWhenDropped) {

@@ -159,7 +159,7 @@ TEST(Save, SavedDocumentWritesNothingAndUntitledCancelledKeepsEverything) {
     f.item("Ulozit1")->trigger();
     EXPECT_EQ(f.tabs().caption(active(f)), title);
     EXPECT_FALSE(f.tabs().isSaved(active(f)));
-    EXPECT_FALSE(f.tabs().isHighlighted(active(f)));
+    EXPECT_TRUE(f.tabs().isHighlighted(active(f)));  // still not saved, and marked so
     EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).filter(".txt"), QStringList({"a.txt"}));
 
     // Untitled and confirmed: written, captioned, saved.

@@ -38,7 +38,7 @@ const WindowInfo kWindows[] = {
     {TextWindow::OnlineLibrary, "OnlineLibrary", 9, "login", "titulknihovna"},
     {TextWindow::PrintPreview, "PrintPreview", 15, "vrade", "titulnahled"},
     {TextWindow::FileFinder, "FileFinder", 27, "koncovky", "titulhledani"},
-    {TextWindow::Spelling, "Spelling", 6, "zacitznova", "titulpravopis"},
+    {TextWindow::Spelling, "Spelling", 7, "zacitznova", "kontroladokoncena"},
     {TextWindow::InsertTable, "InsertTable", 5, "vlozit", "titultabulka"},
     {TextWindow::ParagraphDialog, "ParagraphDialog", 10, "IndentBox", "radkoverozmisteni"},
     {TextWindow::TabStopsDialog, "TabStopsDialog", 9, "poztab", "vymazatvse"},

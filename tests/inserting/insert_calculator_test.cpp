@@ -108,6 +108,31 @@ TEST(Calculator, ValueStaysSelectedInTheDocument) {
     EXPECT_EQ(f.editor()->selStart(), 4);
 }
 
+TEST(Calculator, EscClosesAndLeavesTheInsertedValue) {
+    InsertingFixture f;
+    f.open();
+    bool openAfterEsc = true;
+    QString shownAfterEsc;
+    const bool appeared = InsertingFixture::withModal([&] { click(f.item("Kalkulacka1")); },
+                                                      [&](QWidget *dialog) {
+                                                          QTest::keyClicks(dialog, QStringLiteral("12+3="));
+                                                          QTest::keyClick(dialog, Qt::Key_Escape);
+                                                          openAfterEsc = dialog->isVisible();
+                                                          shownAfterEsc = qobject_cast<TCalculatorDialog *>(dialog)
+                                                                              ->displayLabel()->text();
+                                                      });
+    ASSERT_TRUE(appeared);
+    EXPECT_FALSE(openAfterEsc);
+    EXPECT_EQ(shownAfterEsc, "15");  // nothing was cleared
+    EXPECT_EQ(f.text(), "abc 15");
+    EXPECT_EQ(f.editor()->selText(), "15");
+    // The engine leaves Esc to the window; C clears.
+    CalculatorEngine e;
+    e.digit(7);
+    EXPECT_FALSE(e.key(Qt::Key_Escape, QStringLiteral("\x1b"), {}));
+    EXPECT_EQ(e.display(), "7");
+}
+
 TEST(Calculator, ButtonsWorkAndNoTabMeansNoChange) {
     InsertingFixture f;
     f.open(false);

@@ -57,20 +57,18 @@ TEST(ProgramHandOver, PathInThreePiecesOpensOneTabInTheRunningCopy) {
     EXPECT_FALSE(QFile::exists(s.work.file("xdg-data/applications/ru4.desktop")));
 }
 
-TEST(ProgramHandOver, MissingPathOpensAnEmptyTabWithTheError) {
+TEST(ProgramHandOver, MissingPathOpensNoTabAndTheErrorNamesTheMissingFile) {
     Session s;
     auto first = s.startFirst();
     auto second = s.startProgram({"gone.txt"});
     ASSERT_TRUE(second->finish());
     EXPECT_EQ(second->exitCode(), 0);
-    const QString expected = QDir(s.work.path()).canonicalPath() + "/gone.txt [directory not found]";
-    // One new tab, left empty and untitled, and the load's error naming the marked path.
-    const QString handled = first->waitForLine("handled");
-    EXPECT_TRUE(handled.startsWith("handled 1 1 ")) << handled.toStdString();
-    EXPECT_FALSE(handled.endsWith(expected));
-    EXPECT_EQ(first->waitForLine("text"), "text ");
+    const QString folder = QDir(s.work.path()).canonicalPath();
+    // No tab is left behind; the error names the file and says that the folder has none such.
+    EXPECT_EQ(first->waitForLine("handled"), "handled 0 0 ");
     const QString message = first->waitForLine("message");
-    EXPECT_TRUE(message.contains(expected)) << message.toStdString();
+    EXPECT_EQ(message, "message Cannot open file \"" + folder + "/gone.txt\". The folder \"" + folder +
+                           "\" has no file of that name.");
 }
 
 TEST(ProgramHandOver, StartingTheProgramAgainWithoutAPathOpensNoTab) {

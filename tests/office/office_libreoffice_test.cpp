@@ -152,7 +152,7 @@ TEST_F(LibreOfficeTest, WriterExportCarriesTheFormattingAndTheEditorCountsAsChan
     EXPECT_TRUE(found) << QJsonDocument(documents).toJson().toStdString();
 }
 
-TEST_F(LibreOfficeTest, OpeningADocxGivesATabNamedLikeTheFileWithRu4) {
+TEST_F(LibreOfficeTest, OpeningADocxGivesATabNamedByTheFile) {
     startOffice();
     const QString docx = dir.file("Dopis.docx");
     makeDocument(docx, "V\\'e1\\'9een\\'fd pane, {\\b d\\'eckujeme}.\\par Druh\\'fd\\par");
@@ -162,7 +162,7 @@ TEST_F(LibreOfficeTest, OpeningADocxGivesATabNamedLikeTheFileWithRu4) {
     ASSERT_TRUE(click(item("Otevrit1")));
     ASSERT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(u'\n').toStdString();
     ASSERT_EQ(tabs().count(), tabsBefore + 1);
-    EXPECT_EQ(tabs().caption(tabs().activeTab()), dir.file("Dopis.ru4"));
+    EXPECT_EQ(tabs().caption(tabs().activeTab()), docx);
     EXPECT_TRUE(tabs().isSaved(tabs().activeTab()));
     EXPECT_EQ(editor()->document()->toPlainText(), QStringLiteral("Vážený pane, děkujeme.\nDruhý"));
     EXPECT_EQ(editor()->document()->find(QStringLiteral("děkujeme")).charFormat().fontWeight(), QFont::Bold);

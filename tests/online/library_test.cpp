@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -65,7 +66,42 @@ TEST(LibraryRefresh, AnUnknownLoginGivesCreditZeroAndTheListIsStillRequested) {
     EXPECT_EQ(w.Label1->text(), "0");
     EXPECT_EQ(w.SpinEdit1->maximum(), 0);
     EXPECT_EQ(f.http.paths(), posts(split(test::kRefreshPaths)));
-    EXPECT_EQ(f.requestBodies()[1], QStringLiteral("/knihy.php cena=%1").arg(w.SpinEdit1->value()));
+    // The works are asked for up to the limit the user set, which the box cannot show now.
+    EXPECT_EQ(f.requestBodies()[1], QStringLiteral("/knihy.php cena=99"));
+    EXPECT_EQ(w.SpinEdit1->value(), 0);
+}
+
+// Through the window: the limit typed into the box outlives a failed log-in.
+TEST(LibraryRefresh, AFailedLogInKeepsThePriceLimitTheUserSet) {
+    OnlineFixture f;
+    f.configure();
+    f.serveLibrary(150);
+    f.start();
+    TForm5 &w = f.library();
+    w.show();
+    const auto lastWorkRequest = [&f] { return f.requestBodies().filter(QStringLiteral("/knihy.php ")).last(); };
+    w.SpinEdit1->selectAll();
+    QTest::keyClicks(w.SpinEdit1, "60");
+    EXPECT_EQ(lastWorkRequest(), "/knihy.php cena=60");
+
+    // An unknown code: no credit, the box at its maximum 0, the works still up to 60.
+    f.http.reply("/knihylogin.php", "neznamy");
+    w.Edit1->selectAll();
+    QTest::keyClicks(w.Edit1, "XXXX");
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(w.Label1->text(), "0");
+    EXPECT_EQ(w.SpinEdit1->value(), 0);
+    EXPECT_EQ(lastWorkRequest(), "/knihy.php cena=60");
+
+    // A good code again: the limit is back in the box.
+    f.http.reply("/knihylogin.php", "nacteno;knihyxo;150");
+    w.Edit1->selectAll();
+    QTest::keyClicks(w.Edit1, "K7X2");
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(w.Label1->text(), "150");
+    EXPECT_EQ(w.SpinEdit1->value(), 60);
+    EXPECT_EQ(lastWorkRequest(), "/knihy.php cena=60");
+    EXPECT_TRUE(f.prompts.messages().isEmpty()) << f.prompts.messages().join(u'\n').toStdString();
 }
 
 TEST(LibraryRefresh, OfflineOrWithoutAServerTheWindowSaysWhyAndAsksNothing) {

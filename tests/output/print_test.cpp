@@ -39,7 +39,6 @@ TEST(Printing, PrintsEveryPageWithItsTextToThePrinterChosen) {
     f.prompts.answerPrint([&](QPrinter &printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        printer.setFromTo(2, 2);  // a page range is not used: the whole document prints
         return true;
     });
     click(f.item("PrintBtn"));
@@ -53,6 +52,57 @@ TEST(Printing, PrintsEveryPageWithItsTextToThePrinterChosen) {
             << text.toStdString();
     // Pages in order: page 1's text before page 3's.
     EXPECT_LT(text.indexOf(QStringLiteral("k\u016f\u0148 1")), text.indexOf(QStringLiteral("k\u016f\u0148 3")));
+}
+
+// The print dialog's range and copies, as the dialog leaves them on the printer.
+TEST(Printing, PrintsTheRangeAndCopiesChosenInTheDialog) {
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdfinfo.isEmpty() || pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    OutputFixture f;
+    f.start();
+    f.newDocument();
+    f.fillPages(6, QStringLiteral("Strana"));
+    struct Case {
+        int from, to, copies;
+        bool collate;
+        QList<int> pages;  // the document's pages in the order printed
+    };
+    const Case cases[] = {
+        {3, 5, 1, true, {3, 4, 5}},
+        {2, 3, 2, true, {2, 3, 2, 3}},
+        {2, 3, 2, false, {2, 2, 3, 3}},
+        {0, 0, 1, true, {1, 2, 3, 4, 5, 6}},  // all pages
+    };
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(run);
+        const QString pdf = f.dir.file(QStringLiteral("out%1.pdf").arg(run++));
+        f.prompts.answerPrint([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPrintRange(c.from ? QPrinter::PageRange : QPrinter::AllPages);
+            printer.setFromTo(c.from, c.to);
+            printer.setCopyCount(c.copies);
+            printer.setCollateCopies(c.collate);
+            return true;
+        });
+        click(f.item("tisk1"));
+        ASSERT_TRUE(QFile::exists(pdf));
+        const QString info = runTool(pdfinfo, {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.pages.size()))))
+            << info.toStdString();
+        QList<int> printed;
+        for (int page = 1; page <= c.pages.size(); ++page) {
+            const QString text =
+                runTool(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                                    QStringLiteral("-")});
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Strana (\\d+)")).match(text);
+            printed << (m.hasMatch() ? m.captured(1).toInt() : 0);
+        }
+        EXPECT_EQ(printed, c.pages);
+    }
 }
 
 TEST(Printing, CancelledDialogPrintsNothing) {

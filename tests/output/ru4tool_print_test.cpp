@@ -49,6 +49,44 @@ TEST(Ru4toolPrint, WritesThePagesToAPdfOfTheSizeAsked) {
     EXPECT_TRUE(text.contains("Radek 199 textu"));
 }
 
+// A document of eight pages, "Strana 1" to "Strana 8", one on each.
+QByteArray eightPages() {
+    QByteArray doc = "{\\rtf1\\ansi Strana 1";
+    for (int i = 2; i <= 8; ++i)
+        doc += "\\page Strana " + QByteArray::number(i);
+    return doc + "}";
+}
+
+TEST(Ru4toolPrint, PrintsThePagesAndCopiesAsked) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TempFolder tmp;
+    tmp.write("doc.rtf", eightPages());
+    struct Case {
+        QStringList extra;
+        int pages;
+        QStringList text;  // the pages' texts in the order printed
+    };
+    const Case cases[] = {
+        {{"--pages", "3-5"}, 3, {"Strana 3", "Strana 4", "Strana 5"}},
+        {{"--pages", "7"}, 1, {"Strana 7"}},
+        {{"--pages", "7-20"}, 2, {"Strana 7", "Strana 8"}},  // cut at the last page
+        {{"--pages", "2-3", "--copies", "2"}, 4, {"Strana 2", "Strana 3", "Strana 2", "Strana 3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        const auto run = runTool(RU4TOOL_PATH, QStringList{"print", "doc.rtf", "out.pdf"} + c.extra, tmp.path());
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(pdfInfo(tmp.file("out.pdf")).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.pages))));
+        const QString text = runTool(QStandardPaths::findExecutable("pdftotext"), {tmp.file("out.pdf"), "-"}, tmp.path()).out;
+        static const QRegularExpression page(QStringLiteral("Strana \\d"));
+        QStringList printed;
+        for (auto it = page.globalMatch(text); it.hasNext();)
+            printed << it.next().captured();
+        EXPECT_EQ(printed, c.text);
+    }
+}
+
 TEST(Ru4toolPrint, FailuresLeaveNoFileBehind) {
     TempFolder tmp;
     tmp.write("doc.txt", "text");
@@ -59,6 +97,10 @@ TEST(Ru4toolPrint, FailuresLeaveNoFileBehind) {
     for (const Case &c : {Case{{"print", "missing.txt", "out.pdf"}, 1},
                           Case{{"print", "doc.txt", "out.pdf", "--page-size", "Napkin"}, 2},
                           Case{{"print", "doc.txt", "no/such/dir/out.pdf"}, 1},
+                          Case{{"print", "doc.txt", "out.pdf", "--pages", "3-2"}, 2},
+                          Case{{"print", "doc.txt", "out.pdf", "--pages", "x"}, 2},
+                          Case{{"print", "doc.txt", "out.pdf", "--copies", "0"}, 2},
+                          Case{{"print", "doc.txt", "out.pdf", "--pages", "2-4"}, 1},  // a one-page document
                           Case{{"pages", "doc.txt", "no/such/dir"}, 1}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const auto run = runTool(RU4TOOL_PATH, c.args, tmp.path());

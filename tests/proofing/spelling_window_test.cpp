@@ -3,6 +3,7 @@
 #include "documents/document_tabs.h"
 #include "proofing/system_dictionary.h"
 
+#include <QLabel>
 #include <QTabBar>
 #include <QMenuBar>
 #include <QTest>
@@ -13,6 +14,14 @@ using ru4::test::ProofingFixture;
 
 namespace {
 QString u8(const char *s) { return QString::fromUtf8(s); }
+
+// Types a code into the code box and confirms it with Enter, as the user does.
+void chooseCode(proofing::TForm9 &w, const QString &code) {
+    QLineEdit *edit = w.ComboBox1->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, code);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
 }  // namespace
 
 TEST(SpellingChecker, IsCreatedHiddenWithTheSettingsCodeAndItsList) {
@@ -32,7 +41,7 @@ TEST(SpellingChecker, IsCreatedHiddenWithTheSettingsCodeAndItsList) {
     EXPECT_TRUE(f.prompts.messages().isEmpty());
 }
 
-TEST(SpellingChecker, StopsAtUnknownWordsSelectingThemAndRunsToTheEndWithoutAMessage) {
+TEST(SpellingChecker, StopsAtUnknownWordsSelectingThemAndSaysWhenItReachedTheEnd) {
     ProofingFixture f;
     f.writeList("cz", "\r\nQV\r\npraha\r\n");
     f.start();
@@ -49,6 +58,7 @@ TEST(SpellingChecker, StopsAtUnknownWordsSelectingThemAndRunsToTheEndWithoutAMes
     EXPECT_TRUE(ProofingFixture::allEnabled({w.Button1, w.Button2, w.Button3, w.Button4, w.Button5}, true));
     EXPECT_EQ(w.Gauge1->maximum(), 15);
     EXPECT_EQ(w.Gauge1->value(), 10);  // set before abc was taken: after Praha, at 5, plus its 5 letters
+    EXPECT_TRUE(w.Label1->isHidden());
     w.Button2->click();
     EXPECT_EQ(w.Edit1->text(), "def");
     EXPECT_EQ(w.state().position, 15);
@@ -57,10 +67,14 @@ TEST(SpellingChecker, StopsAtUnknownWordsSelectingThemAndRunsToTheEndWithoutAMes
     EXPECT_EQ(w.Gauge1->value(), 0);
     EXPECT_EQ(w.Edit1->text(), "def");
     EXPECT_TRUE(w.Button2->isEnabled());
+    // The end is said in the window, without a message box to answer.
+    EXPECT_FALSE(w.Label1->isHidden());
+    EXPECT_EQ(w.Label1->text(), u8("kontrola dokončena"));
     EXPECT_TRUE(f.prompts.messages().isEmpty());
-    // Start again: from the top.
-    w.Button1->click();
+    // The next step starts from the top.
+    w.Button2->click();
     EXPECT_EQ(w.Edit1->text(), "abc");
+    EXPECT_TRUE(w.Label1->isHidden());
 }
 
 TEST(SpellingChecker, AddStoresTheWordInLowerCaseInTheSortedList) {
@@ -111,23 +125,40 @@ TEST(SpellingChecker, PastTheLastWordTheEmptyWordIsLookedUp) {
     EXPECT_EQ(w.state().position, 5);
     // With the empty word in the list the check runs to its end.
     f.writeList("cz", "\r\nabc\r\n");
-    w.ComboBox1->setCurrentText("sk");
-    w.ComboBox1->setCurrentText("cz");
+    chooseCode(w, "sk");
+    chooseCode(w, "cz");
     w.Button1->click();
     EXPECT_EQ(w.state().position, 0);
 }
 
-TEST(SpellingChecker, TypingACodeLetterByLetterMakesEachListAndStoresTheLastCode) {
+TEST(SpellingChecker, ACodeTakesEffectOnlyWhenConfirmed) {
     ProofingFixture f;
     f.start();
     proofing::TForm9 &w = f.form9();
     QLineEdit *edit = w.ComboBox1->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, "de");
-    EXPECT_EQ(f.dir.read("pravopis/d.dic"), "\r\nQV\r\n");
+    // Typing changes nothing: no list for "d" or "de", the list and the setting stay.
+    EXPECT_FALSE(QFileInfo::exists(f.dir.file("pravopis/d.dic")));
+    EXPECT_FALSE(QFileInfo::exists(f.dir.file("pravopis/de.dic")));
+    EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/cz.dic"));
+    EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "pravopisjazyk", "none"), "none");
+    // Enter confirms: an offered code's list is made and the code is stored.
+    QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(f.dir.read("pravopis/de.dic"), "\r\nQV\r\n");
     EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/de.dic"));
     EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "pravopisjazyk"), "de");
+    // Leaving the box confirms too; a code chosen from the list at once.
+    edit->selectAll();
+    QTest::keyClicks(edit, "sk");
+    emit edit->editingFinished();
+    EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/sk.dic"));
+    // Picking from the drop-down list: the box shows the item, then reports it chosen.
+    const int en = w.ComboBox1->findText("en");
+    w.ComboBox1->setCurrentIndex(en);
+    EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/sk.dic"));
+    emit w.ComboBox1->activated(en);
+    EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/en.dic"));
 }
 
 TEST(SpellingChecker, ANewCodesListStopsAtEveryWordButQV) {
@@ -135,8 +166,8 @@ TEST(SpellingChecker, ANewCodesListStopsAtEveryWordButQV) {
     f.start();
     f.newDocument("QV abc qv Praha");
     proofing::TForm9 &w = f.form9();
-    w.ComboBox1->setCurrentText("xx");
-    ASSERT_TRUE(QFileInfo::exists(f.dir.file("pravopis/xx.dic")));
+    chooseCode(w, "xx");
+    EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/xx.dic"));
     f.item("Pravopis1")->trigger();
     QStringList stops;
     for (int i = 0; i < 5 && !(stops.size() && w.state().position == 0); ++i) {
@@ -144,6 +175,12 @@ TEST(SpellingChecker, ANewCodesListStopsAtEveryWordButQV) {
         w.Button2->click();
     }
     EXPECT_EQ(stops, QStringList({"abc", "Praha"}));
+    // A code that is not offered makes no file until a word goes into its list.
+    EXPECT_FALSE(QFileInfo::exists(f.dir.file("pravopis/xx.dic")));
+    w.Button1->click();
+    ASSERT_EQ(w.Edit1->text(), "abc");
+    w.Button4->click();
+    EXPECT_EQ(f.readList("pravopis/xx.dic"), "\r\nabc\r\nQV\r\n");
 }
 
 TEST(SpellingChecker, AnUnusableCodeOrFolderIsReportedAndThePreviousListStays) {
@@ -151,7 +188,7 @@ TEST(SpellingChecker, AnUnusableCodeOrFolderIsReportedAndThePreviousListStays) {
     f.writeList("cz", "\r\nQV\r\npraha\r\n");
     f.start();
     proofing::TForm9 &w = f.form9();
-    w.ComboBox1->setCurrentText("../x");
+    chooseCode(w, "../x");
     ASSERT_EQ(f.prompts.messages().size(), 1);
     EXPECT_TRUE(f.prompts.messages().at(0).contains("../x.dic"));
     EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/cz.dic"));
@@ -228,4 +265,58 @@ TEST(SpellingChecker, TheSystemDictionaryKnowsInflectedFormsAndSuggests) {
     w.Button1->click();
     EXPECT_EQ(w.Edit1->text(), "Hradem");
     EXPECT_EQ(w.ListBox1->count(), 0);
+}
+
+// Through the window as the user works it: the keyboard never lands in the code box, so a
+// replacement typed after a step goes into the word field and renames no word list.
+TEST(SpellingChecker, AfterEachStepTheKeyboardIsInTheWordField) {
+    ProofingFixture f;
+    f.start();
+    f.form->show();
+    f.newDocument("abc def ghi");
+    proofing::TForm9 &w = f.form9();
+    f.item("Pravopis1")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.Edit1->text(), "abc");
+    EXPECT_EQ(w.focusWidget(), w.Edit1);
+
+    // "najít další" from the keyboard, then "přidat" by the mouse.
+    w.Button2->setFocus();
+    QTest::keyClick(w.Button2, Qt::Key_Space);
+    ASSERT_EQ(w.Edit1->text(), "def");
+    EXPECT_EQ(w.focusWidget(), w.Edit1);
+    EXPECT_TRUE(w.Edit1->hasSelectedText());
+    QTest::mouseClick(w.Button4, Qt::LeftButton);
+    ASSERT_EQ(w.Edit1->text(), "ghi");
+    EXPECT_EQ(w.focusWidget(), w.Edit1);
+
+    // Typing goes over the word.
+    QTest::keyClicks(w.focusWidget(), "mlko");
+    EXPECT_EQ(w.Edit1->text(), "mlko");
+    EXPECT_EQ(w.code(), "cz");
+    EXPECT_EQ(w.wordListPath(), f.dir.file("pravopis/cz.dic"));
+    QDir lists(f.dir.file("pravopis"));
+    EXPECT_EQ(lists.entryList(QDir::Files), QStringList({"cz.dic"}));
+    EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "pravopisjazyk", "none"), "none");
+
+    // "vyměnit" and the end of the document leave the keyboard there too.
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    EXPECT_EQ(f.editor()->wholeText(), "abc def mlko");
+    EXPECT_EQ(w.focusWidget(), w.Edit1);
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_FALSE(w.Label1->isHidden());
+    EXPECT_EQ(w.focusWidget(), w.Edit1);
+}
+
+TEST(SpellingChecker, TheEndTextComesFromTheLanguageFile) {
+    ProofingFixture f;
+    f.writeLanguage("gb.ini", "[NASTAVENI]\r\nkontroladokoncena=Check complete\r\n");
+    f.writeSettings("[NASTAVENI]\r\npravopisslovniky=0\r\njazyk=gb.ini\r\n");
+    f.start();
+    f.newDocument("abc");
+    proofing::TForm9 &w = f.form9();
+    f.item("Pravopis1")->trigger();
+    w.Button2->click();
+    EXPECT_FALSE(w.Label1->isHidden());
+    EXPECT_EQ(w.Label1->text(), "Check complete");
 }

@@ -91,6 +91,16 @@ public:
         return lines;
     }
 
+    // Replaces a method of the mock logind's manager object with code of the mock's own (Python,
+    // run with the call's arguments as args).
+    bool replaceMethod(const QString &interface, const QString &name, const QString &inSignature, const QString &code) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                        QStringLiteral("/org/freedesktop/login1"),
+                                                        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
+        m << interface << name << inSignature << QString() << code;
+        return control().call(m).type() == QDBusMessage::ReplyMessage;
+    }
+
     // Adds a session to the mock (its Terminate is then callable) and names it as this
     // process's session.
     bool addSession(const QString &id) {
