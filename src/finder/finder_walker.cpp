@@ -19,6 +19,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -304,7 +305,10 @@ class Walk;
 // One thread's reading of folders.
 class FolderReader {
 public:
-    explicit FolderReader(Walk &walk);
+    // With ownWorkingFolder, the thread has a working folder of its own (see runWalker): it
+    // changes into each folder it reads, so that reading an entry's extended attributes looks
+    // up one name instead of the whole path.
+    FolderReader(Walk &walk, bool ownWorkingFolder);
     void read(Folder &folder);
 
 private:
@@ -322,6 +326,8 @@ private:
 
     Walk &walk_;
     const SearchOptions &o_;
+    const bool ownWorkingFolder_;
+    bool inFolder_ = false;  // the working folder is the folder being read
     std::unordered_map<dev_t, bool> readOnlyFs_;
     std::vector<DirEntry> entries_;
 };
@@ -342,6 +348,9 @@ public:
     }
 
     bool walkRoot(const QString &root);
+
+    // The working folder of the caller, against which relative roots are opened.
+    int base() const { return base_; }
 
     // Marks the folder (device, inode) as walked; false when it had been already.
     bool claim(dev_t dev, ino_t ino) {
@@ -370,9 +379,11 @@ private:
     std::vector<Folder *> stack_;  // folders to read, the next on top
     bool done_ = false;           // the root has been reported or the walk stopped
     std::set<std::pair<dev_t, ino_t>> visited_;
+    int base_ = AT_FDCWD;
 };
 
-FolderReader::FolderReader(Walk &walk) : walk_(walk), o_(walk.o) {}
+FolderReader::FolderReader(Walk &walk, bool ownWorkingFolder)
+    : walk_(walk), o_(walk.o), ownWorkingFolder_(ownWorkingFolder) {}
 
 void FolderReader::report(int dirFd, const std::string &folder, const DirEntry &e, bool readOnlyFs,
                           std::vector<FoundEntry> &found) {
@@ -421,9 +432,12 @@ void FolderReader::report(int dirFd, const std::string &folder, const DirEntry &
             pending = true;
             return;
         }
-        const std::string path = folder + e.name;
-        if (archive_attribute::isSet(path.c_str(), st))
+        if (inFolder_) {
+            if (archive_attribute::isSet(e.name.c_str(), st))
+                attributes |= Archive;
+        } else if (archive_attribute::isSet((folder + e.name).c_str(), st)) {
             attributes |= Archive;
+        }
     };
     const auto withNormal = [&] {
         if (!pending)
@@ -445,11 +459,12 @@ void FolderReader::report(int dirFd, const std::string &folder, const DirEntry &
 }
 
 void FolderReader::read(Folder &folder) {
+    inFolder_ = false;
     const std::string &path = folder.path;
     // Opened without the "/" at the end, which would follow a link however opened.
     const std::string name(path, 0, path.size() > 1 ? path.size() - 1 : 1);
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.followLink ? 0 : O_NOFOLLOW);
-    const int fd = ::open(name.c_str(), flags);
+    const int fd = ::openat(walk_.base(), name.c_str(), flags);
     if (fd < 0) {
         folder.state = Folder::State::Skipped;
         folder.error = errno;
@@ -462,6 +477,7 @@ void FolderReader::read(Folder &folder) {
         return;
     }
     const bool readOnlyFs = readOnlyFileSystem(fd, dirStat.st_dev);
+    inFolder_ = ownWorkingFolder_ && ::fchdir(fd) == 0;
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         folder.state = Folder::State::Skipped;
@@ -518,7 +534,8 @@ void Walk::readOne(FolderReader &reader, std::unique_lock<std::mutex> &lock) {
 }
 
 void Walk::runWalker() {
-    FolderReader reader(*this);
+    // A working folder of this thread's own: changing it does not move the process's.
+    FolderReader reader(*this, ::unshare(CLONE_FS) == 0);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return done_ || !stack_.empty() || stopped(); });
@@ -540,7 +557,11 @@ bool Walk::walkRoot(const QString &root) {
         done_ = false;
     }
 
-    // One walker per processor besides this thread, which reads too while it waits.
+    // Relative roots stay relative to the caller's working folder.
+    base_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base_ < 0)
+        base_ = AT_FDCWD;
+    // One walker per processor; this thread reads too while it waits.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> walkers;
     const auto endWalkers = [&] {
@@ -552,12 +573,15 @@ bool Walk::walkRoot(const QString &root) {
         changed_.notify_all();
         for (std::thread &t : walkers)
             t.join();
+        if (base_ != AT_FDCWD)
+            ::close(base_);
+        base_ = AT_FDCWD;
     };
-    walkers.reserve(cores - 1);
-    for (unsigned i = 1; i < cores; ++i)
+    walkers.reserve(cores);
+    for (unsigned i = 0; i < cores; ++i)
         walkers.emplace_back([this] { runWalker(); });
 
-    FolderReader reader(*this);
+    FolderReader reader(*this, false);
     std::vector<std::unique_ptr<Folder>> order;  // folders still to report, the next at the back
     order.push_back(std::move(top));
     bool complete = true;
