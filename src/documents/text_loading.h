@@ -3,6 +3,7 @@
 // anything else as plain text; a plain load takes the bytes as text. Plain text is in the ANSI
 // code page unless the file starts with a UTF-8 or UTF-16 byte-order mark, which then decides.
 
+#include "documents/rtf_content.h"
 #include "platform/richedit/rich_edit.h"
 
 #include <QByteArray>
@@ -13,8 +14,5 @@ namespace ru4 {
 // Throws ru4::Error for a missing or unreadable file or a folder; the editor is then unchanged.
 void loadTextFile(RichEdit &editor, const QString &path, StreamFormat format);
 void loadTextBytes(RichEdit &editor, const QByteArray &data, StreamFormat format);
-
-// The RTF bytes inside data when it is RTF, also after a byte-order mark; empty otherwise.
-QByteArray rtfContent(const QByteArray &data);
 
 }  // namespace ru4
