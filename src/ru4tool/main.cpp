@@ -125,6 +125,7 @@ int runFullTool(const QStringList &args) {
 
 namespace {
 
+#ifdef RU4TOOL_FULL_PROGRAM
 bool holdsCommand(const char *name) {
     const QString n = QString::fromLocal8Bit(name);
     for (const ru4tool::Command &c : ru4tool::commands())
@@ -133,7 +134,6 @@ bool holdsCommand(const char *name) {
     return false;
 }
 
-#ifdef RU4TOOL_FULL_PROGRAM
 // Whether this program answers the command line itself or hands it to the full tool: the
 // command list and commands it does not hold are answered there.
 bool answeredHere(int argc, char **argv) {
