@@ -561,8 +561,10 @@ bool Walk::walkRoot(const QString &root) {
     base_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (base_ < 0)
         base_ = AT_FDCWD;
-    // One walker per processor; this thread reads too while it waits.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // One walker per processor, up to a few: more than that only queue at the disk. This
+    // thread reads too while it waits.
+    constexpr unsigned kMaxWalkers = 8;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkers);
     std::vector<std::thread> walkers;
     const auto endWalkers = [&] {
         {
