@@ -4,6 +4,12 @@
 // Every finder figure carries x_find, its time as a multiple of find's, measured in the same
 // run, and max_stall_ms, the longest time the window's event loop went without a turn while
 // the rows arrived. A last benchmark feeds a million rows into the results list.
+//
+// `ru4tool find ROOT` prints path, size, time and attributes of every file; its peer is
+//   find ROOT -printf '%p\t%s\t%T@\t%m\n'
+// which prints the same figures. x_printf is its wall time as a multiple of that find's, and
+// cpu_x_printf the same for processor time (user and system, of the whole process); on a
+// machine shared with other work the processor times are the steadier figures.
 
 #include "app/main_window.h"
 #include "platform/prompts/scripted_prompts.h"
@@ -29,6 +35,9 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <memory>
 #include <ctime>
 #include <unistd.h>
@@ -41,6 +50,46 @@ qint64 threadCpuNs() {
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Runs a program with its output to nowhere; its wall and processor time in seconds.
+struct ChildTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+
+ChildTimes runChild(const QStringList &args) {
+    std::vector<QByteArray> bytes;
+    for (const QString &a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = -1;
+    ChildTimes times;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        times.wall = double(t.nsecsElapsed()) / 1e9;
+        times.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return times;
+}
+
+double processCpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 constexpr int kFolders = 2000;
 constexpr int kFilesPerFolder = 100;
 
@@ -48,6 +97,11 @@ struct Tree {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru4-finder-bench-XXXXXX")};
     double findSeconds = 0;
     int findRows = 0;
+    ChildTimes printfTimes;  // find -printf, best of five each
+
+    QStringList printfCommand() const {
+        return {QStringLiteral("find"), dir.path(), QStringLiteral("-printf"), QStringLiteral("%p\t%s\t%T@\t%m\n")};
+    }
 
     Tree() {
         for (int f = 0; f < kFolders; ++f) {
@@ -77,6 +131,12 @@ struct Tree {
             best = std::min(best, double(t.nsecsElapsed()) / 1e9);
         }
         findSeconds = best;
+        printfTimes = {1e9, 1e9};
+        for (int run = 0; run < 5; ++run) {
+            const ChildTimes c = runChild(printfCommand());
+            printfTimes.wall = std::min(printfTimes.wall, c.wall);
+            printfTimes.cpu = std::min(printfTimes.cpu, c.cpu);
+        }
     }
 };
 
@@ -97,6 +157,39 @@ void BM_FindCommand(benchmark::State &state) {
     state.counters["x_find"] = 1.0;
 }
 
+void reportAgainstPrintf(benchmark::State &state, const ChildTimes &sum) {
+    const Tree &t = tree();
+    const double n = double(state.iterations());
+    state.counters["wall_ms"] = sum.wall / n * 1e3;
+    state.counters["cpu_ms"] = sum.cpu / n * 1e3;
+    state.counters["x_printf"] = sum.wall / n / t.printfTimes.wall;
+    state.counters["cpu_x_printf"] = sum.cpu / n / t.printfTimes.cpu;
+}
+
+// find -printf, the peer of ru4tool find.
+void BM_FindPrintf(benchmark::State &state) {
+    Tree &t = tree();
+    ChildTimes sum;
+    for (auto _ : state) {
+        const ChildTimes c = runChild(t.printfCommand());
+        sum.wall += c.wall;
+        sum.cpu += c.cpu;
+    }
+    reportAgainstPrintf(state, sum);
+}
+
+// ru4tool find over the whole tree: every file with its size, time and attributes.
+void BM_Ru4toolFind(benchmark::State &state) {
+    Tree &t = tree();
+    ChildTimes sum;
+    for (auto _ : state) {
+        const ChildTimes c = runChild({QStringLiteral(RU4TOOL_PATH), QStringLiteral("find"), t.dir.path()});
+        sum.wall += c.wall;
+        sum.cpu += c.cpu;
+    }
+    reportAgainstPrintf(state, sum);
+}
+
 // The walk alone, on the calling thread, with a sink that only counts.
 void BM_Walk(benchmark::State &state) {
     Tree &t = tree();
@@ -113,15 +206,19 @@ void BM_Walk(benchmark::State &state) {
     qint64 rows = 0;
     QElapsedTimer clock;
     qint64 ns = 0;
+    double cpu = 0;
     for (auto _ : state) {
         Counting sink;
         const std::atomic<bool> stop{false};
+        const double cpuBefore = processCpuSeconds();
         clock.start();
         ru4::finder::walk(o, sink, stop);
         ns += clock.nsecsElapsed();
+        cpu += processCpuSeconds() - cpuBefore;
         rows = sink.rows;
     }
     state.counters["rows"] = double(rows);
+    state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;  // all the walk's threads
     state.counters["x_find"] = double(ns) / 1e9 / double(state.iterations()) / t.findSeconds;
 }
 
@@ -208,6 +305,8 @@ void BM_MillionRows(benchmark::State &state) {
 }
 
 BENCHMARK(BM_FindCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindPrintf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ru4toolFind)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FinderWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);

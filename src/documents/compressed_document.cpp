@@ -2,7 +2,6 @@
 
 #include "platform/error/error.h"
 #include "platform/files/regular_file.h"
-#include "platform/richedit/rich_edit.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,26 +136,6 @@ QString compressedDocumentCaption(const QString &path) {
     if (ext == QLatin1String("QV2"))
         return path.left(path.size() - info.suffix().size()) + QStringLiteral("ru4");
     return {};
-}
-
-void readCompressedDocument(RichEdit &editor, const QString &path) {
-    const QByteArray rtf = DecompressStream(readWholeFile(path));
-    editor.setStreamFormat(StreamFormat::RichText);
-    editor.loadFromStream(rtf);
-}
-
-void Ulozita(RichEdit &editor, const QString &path) {
-    editor.setStreamFormat(StreamFormat::RichText);
-    writeFileSafely(path, CompressStream(editor.saveToStream()));
-}
-
-void Ulozitb(RichEdit &editor, const QString &path) {
-    struct Restore {
-        RichEdit &e;
-        ~Restore() { e.setSelectionStreamMode(false); }
-    } restore{editor};
-    editor.setSelectionStreamMode(true);
-    Ulozita(editor, path);
 }
 
 }  // namespace ru4

@@ -4,6 +4,7 @@
 // its byte-order mark, else as UTF-8 where it is valid UTF-8, else as Windows-1250, and the
 // editor keeps that format as the document's plain-text origin.
 
+#include "documents/rtf_content.h"
 #include "platform/richedit/rich_edit.h"
 
 #include <QByteArray>
@@ -14,8 +15,5 @@ namespace ru4 {
 // Throws ru4::Error for a missing or unreadable file or a folder; the editor is then unchanged.
 void loadTextFile(RichEdit &editor, const QString &path, StreamFormat format);
 void loadTextBytes(RichEdit &editor, const QByteArray &data, StreamFormat format);
-
-// The RTF bytes inside data when it is RTF, also after a byte-order mark; empty otherwise.
-QByteArray rtfContent(const QByteArray &data);
 
 }  // namespace ru4

@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 #include <chrono>
 
@@ -12,6 +16,9 @@ namespace {
 // A batch is handed over when it holds this many rows or is this old, whichever comes first.
 constexpr std::size_t kBatchRows = 2048;
 constexpr auto kBatchAge = std::chrono::milliseconds(15);
+// The most rows handed over in one turn of the owner's event loop: when the owner's thread
+// falls behind, what gathered meanwhile goes over in parts, with a turn between them.
+constexpr std::size_t kTurnRows = 2 * kBatchRows;
 }  // namespace
 
 // Collects the walk's events on the worker thread and hands them over in batches.
@@ -90,6 +97,7 @@ int FinderSearch::ForEachFile(const SearchOptions &options) {
     }
     stop_ = false;
     skipped_ = 0;
+    folderRows_ = 0;
     {
         const std::lock_guard lock(mutex_);
         pending_ = FinderBatch();
@@ -127,14 +135,33 @@ void FinderSearch::post() {
 void FinderSearch::deliver() {
     FinderBatch batch;
     bool ended = false;
+    bool more = false;
     {
         const std::lock_guard lock(mutex_);
-        batch = std::move(pending_);
-        pending_ = FinderBatch();
-        posted_ = false;
-        ended = ended_;
+        if (pending_.rows.size() > kTurnRows) {
+            // The first rows now, with the folders they name and the counts; the rest later.
+            const auto cut = pending_.rows.begin() + std::ptrdiff_t(kTurnRows);
+            batch.rows.assign(std::make_move_iterator(pending_.rows.begin()), std::make_move_iterator(cut));
+            pending_.rows.erase(pending_.rows.begin(), cut);
+            const qsizetype folders = std::clamp<qsizetype>(batch.rows.back().folder + 1 - folderRows_, 0,
+                                                            pending_.newFolders.size());
+            batch.newFolders = pending_.newFolders.first(folders);
+            pending_.newFolders.remove(0, folders);
+            batch.foldersEntered = std::exchange(pending_.foldersEntered, 0);
+            batch.lastFolder = std::exchange(pending_.lastFolder, QString());
+            batch.foldersSkipped = std::exchange(pending_.foldersSkipped, 0);
+            more = true;  // posted_ stays set: the rest is on its way
+        } else {
+            batch = std::move(pending_);
+            pending_ = FinderBatch();
+            posted_ = false;
+            ended = ended_;
+        }
     }
+    folderRows_ += int(batch.newFolders.size());
     skipped_ += batch.foldersSkipped;
+    if (more)  // after the paint and input events that wait
+        QTimer::singleShot(0, this, &FinderSearch::deliver);
     if (!batch.empty() && OnBatch)
         OnBatch(batch);
     if (ended && worker_.joinable())

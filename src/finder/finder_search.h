@@ -61,6 +61,7 @@ private:
     std::atomic<bool> stop_{false};
     int task_ = 0;
     int skipped_ = 0;
+    int folderRows_ = 0;  // folders handed over so far (newFolders), for the owner's thread
 
     std::mutex mutex_;  // guards the fields below
     FinderBatch pending_;

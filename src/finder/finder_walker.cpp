@@ -6,6 +6,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,6 +19,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -271,22 +277,39 @@ struct DirEntry {
     unsigned char type;
 };
 
-class Walker {
-public:
-    Walker(const SearchOptions &o, WalkSink &sink, const std::atomic<bool> &stop)
-        : o_(o), sink_(sink), stop_(stop), masks_(o.masks, o.caseSensitive) {
-        if (o.changedAfter)
-            after_ = o.changedAfter->startOfDay().toSecsSinceEpoch();
-        if (o.changedBefore)
-            before_ = o.changedBefore->addDays(1).startOfDay().toSecsSinceEpoch();
-        const std::uint8_t wanted = o.attributes.required | o.attributes.rejected;
-        archiveFirst_ = (wanted & (Archive | Normal)) != 0;
-        archiveLater_ = o.detailsOnDemand && !archiveFirst_;
-        statusLater_ = archiveLater_ && !o.minSize && !o.maxSize && !o.changedAfter && !o.changedBefore &&
-                       (wanted & ReadOnly) == 0;
-    }
+// The walk runs on several threads. Walkers take folders from a shared stack, list and sort
+// each, read the status of what the masks let through and keep the entries that pass the
+// filters with the folder; the sub-folders they meet go on the stack, the first on top, so
+// that the folders are read in about the order they are reported. The thread that called
+// walk() reports the folders depth first, each when it has been read, and reads folders
+// itself while the one it waits for is not ready.
+//
+// A folder reached twice is walked under the path that reached it first. Within a root this
+// is the first in time (an enclosing folder always before anything below it, so a loop ends);
+// roots are walked one after the other, so a root inside an earlier root is not walked again.
 
-    bool walkRoot(const QString &root);
+// A folder of the walk, from being found until it has been reported.
+struct Folder {
+    std::string path;  // ends in "/"
+    bool followLink = false;  // a root given as a link is followed; below it, links never
+    // Set by the walker that read it, before ready:
+    enum class State : std::uint8_t { Listed, Skipped, Again } state = State::Listed;
+    int error = 0;
+    std::vector<FoundEntry> found;
+    std::vector<std::unique_ptr<Folder>> subfolders;  // in name order
+    bool ready = false;  // guarded by the walk's mutex
+};
+
+class Walk;
+
+// One thread's reading of folders.
+class FolderReader {
+public:
+    // With ownWorkingFolder, the thread has a working folder of its own (see runWalker): it
+    // changes into each folder it reads, so that reading an entry's extended attributes looks
+    // up one name instead of the whole path.
+    FolderReader(Walk &walk, bool ownWorkingFolder);
+    void read(Folder &folder);
 
 private:
     bool readOnlyFileSystem(int fd, dev_t dev) {
@@ -298,22 +321,72 @@ private:
         readOnlyFs_.emplace(dev, ro);
         return ro;
     }
-    void report(int dirFd, const std::string &folder, const DirEntry &e, bool readOnlyFs);
+    void report(int dirFd, const std::string &folder, const DirEntry &e, bool readOnlyFs,
+                std::vector<FoundEntry> &found);
 
+    Walk &walk_;
     const SearchOptions &o_;
-    WalkSink &sink_;
-    const std::atomic<bool> &stop_;
-    MaskList masks_;
-    qint64 after_ = std::numeric_limits<qint64>::min();
-    qint64 before_ = std::numeric_limits<qint64>::max();
-    bool archiveFirst_ = false;
-    bool archiveLater_ = false;
-    bool statusLater_ = false;
-    std::set<std::pair<dev_t, ino_t>> visited_;
+    const bool ownWorkingFolder_;
+    bool inFolder_ = false;  // the working folder is the folder being read
     std::unordered_map<dev_t, bool> readOnlyFs_;
+    std::vector<DirEntry> entries_;
 };
 
-void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, bool readOnlyFs) {
+class Walk {
+public:
+    Walk(const SearchOptions &o, WalkSink &sink, const std::atomic<bool> &stop)
+        : o(o), stop(stop), masks(o.masks, o.caseSensitive), sink_(sink) {
+        if (o.changedAfter)
+            after = o.changedAfter->startOfDay().toSecsSinceEpoch();
+        if (o.changedBefore)
+            before = o.changedBefore->addDays(1).startOfDay().toSecsSinceEpoch();
+        const std::uint8_t wanted = o.attributes.required | o.attributes.rejected;
+        archiveFirst = (wanted & (Archive | Normal)) != 0;
+        archiveLater = o.detailsOnDemand && !archiveFirst;
+        statusLater = archiveLater && !o.minSize && !o.maxSize && !o.changedAfter && !o.changedBefore &&
+                      (wanted & ReadOnly) == 0;
+    }
+
+    bool walkRoot(const QString &root);
+
+    // The working folder of the caller, against which relative roots are opened.
+    int base() const { return base_; }
+
+    // Marks the folder (device, inode) as walked; false when it had been already.
+    bool claim(dev_t dev, ino_t ino) {
+        const std::lock_guard lock(mutex_);
+        return visited_.emplace(dev, ino).second;
+    }
+
+    const SearchOptions &o;
+    const std::atomic<bool> &stop;
+    const MaskList masks;
+    qint64 after = std::numeric_limits<qint64>::min();
+    qint64 before = std::numeric_limits<qint64>::max();
+    bool archiveFirst = false;
+    bool archiveLater = false;
+    bool statusLater = false;
+
+private:
+    void runWalker();
+    // Reads one folder from the stack; call with the lock held, returns with it held.
+    void readOne(FolderReader &reader, std::unique_lock<std::mutex> &lock);
+    bool stopped() const { return stop.load(std::memory_order_relaxed); }
+
+    WalkSink &sink_;
+    std::mutex mutex_;  // guards the fields below and every Folder's ready
+    std::condition_variable changed_;
+    std::vector<Folder *> stack_;  // folders to read, the next on top
+    bool done_ = false;           // the root has been reported or the walk stopped
+    std::set<std::pair<dev_t, ino_t>> visited_;
+    int base_ = AT_FDCWD;
+};
+
+FolderReader::FolderReader(Walk &walk, bool ownWorkingFolder)
+    : walk_(walk), o_(walk.o), ownWorkingFolder_(ownWorkingFolder) {}
+
+void FolderReader::report(int dirFd, const std::string &folder, const DirEntry &e, bool readOnlyFs,
+                          std::vector<FoundEntry> &found) {
     const AttributeFilter &filter = o_.attributes;
     std::uint8_t attributes = 0;
     if (e.name[0] == '.')
@@ -325,12 +398,12 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
         return;
     if (e.type == DT_REG && (filter.required & Directory))
         return;
-    if (statusLater_ && (e.type == DT_REG || e.type == DT_DIR)) {
+    if (walk_.statusLater && (e.type == DT_REG || e.type == DT_DIR)) {
         // The listing tells all that the filter asks about; the rest is read when wanted.
         if (!filter.accepts(attributes))
             return;
-        sink_.entryFound(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), 0, 0, attributes,
-                                    FoundEntry::Pending::Status});
+        found.push_back(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), 0, 0, attributes,
+                                   FoundEntry::Pending::Status});
         return;
     }
 
@@ -348,26 +421,29 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
         return;
     if (o_.maxSize && size > *o_.maxSize)
         return;
-    if (modified < after_ || modified >= before_)
+    if (modified < walk_.after || modified >= walk_.before)
         return;
 
     bool pending = false;
     const auto withArchive = [&] {
         if (!isFile)
             return;
-        if (archiveLater_) {
+        if (walk_.archiveLater) {
             pending = true;
             return;
         }
-        const std::string path = folder + e.name;
-        if (archive_attribute::isSet(path.c_str(), st))
+        if (inFolder_) {
+            if (archive_attribute::isSet(e.name.c_str(), st))
+                attributes |= Archive;
+        } else if (archive_attribute::isSet((folder + e.name).c_str(), st)) {
             attributes |= Archive;
+        }
     };
     const auto withNormal = [&] {
         if (!pending)
             addNormal(attributes);
     };
-    if (archiveFirst_) {
+    if (walk_.archiveFirst) {
         withArchive();
         withNormal();
         if (!filter.accepts(attributes))
@@ -378,83 +454,180 @@ void Walker::report(int dirFd, const std::string &folder, const DirEntry &e, boo
         withArchive();
         withNormal();
     }
-    sink_.entryFound(
-        FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified, attributes,
-                   pending ? FoundEntry::Pending::Archive : FoundEntry::Pending::None});
+    found.push_back(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified,
+                               attributes, pending ? FoundEntry::Pending::Archive : FoundEntry::Pending::None});
 }
 
-bool Walker::walkRoot(const QString &root) {
-    std::vector<std::string> pending;
-    pending.push_back(QFile::encodeName(root).toStdString());
-    bool first = true;
-    std::vector<DirEntry> entries;
-    std::vector<std::string> subfolders;
-    while (!pending.empty()) {
-        if (stop_.load(std::memory_order_relaxed))
-            return false;
-        std::string path = std::move(pending.back());
-        pending.pop_back();
-        std::string folder = path;
-        if (folder.empty() || folder.back() != '/')
-            folder += '/';
-        // A root given as a link is followed; below it, links are never entered.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW);
-        first = false;
-        const int fd = ::open(path.c_str(), flags);
-        if (fd < 0) {
-            sink_.folderSkipped(QString::fromUtf8(folder.data(), qsizetype(folder.size())), errno);
-            continue;
-        }
-        struct stat dirStat;
-        if (::fstat(fd, &dirStat) != 0 || !visited_.emplace(dirStat.st_dev, dirStat.st_ino).second) {
-            ::close(fd);
-            continue;
-        }
-        const bool readOnlyFs = readOnlyFileSystem(fd, dirStat.st_dev);
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            const int error = errno;
-            ::close(fd);
-            sink_.folderSkipped(QString::fromUtf8(folder.data(), qsizetype(folder.size())), error);
-            continue;
-        }
-        sink_.folderEntered(QString::fromUtf8(folder.data(), qsizetype(folder.size())));
-
-        entries.clear();
-        errno = 0;
-        while (const dirent *d = ::readdir(dir)) {
-            const char *n = d->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                continue;
-            entries.push_back(DirEntry{n, d->d_type});
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
-
-        const int dirFd = ::dirfd(dir);
-        subfolders.clear();
-        std::size_t done = 0;
-        for (DirEntry &e : entries) {
-            if ((++done & 255) == 0 && stop_.load(std::memory_order_relaxed)) {
-                ::closedir(dir);
-                return false;
-            }
-            if (e.type == DT_UNKNOWN) {
-                struct stat st;
-                if (::fstatat(dirFd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    e.type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-            }
-            if (e.type == DT_DIR && o_.includeSubDirectories && (e.name[0] != '.' || o_.includeHiddenSubDirs))
-                subfolders.push_back(folder + e.name);
-            if (masks_.matches(e.name.data(), e.name.size()))
-                report(dirFd, folder, e, readOnlyFs);
-        }
-        ::closedir(dir);
-        // Depth first, in name order: the first sub-folder is walked next.
-        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
-            pending.push_back(std::move(*it));
+void FolderReader::read(Folder &folder) {
+    inFolder_ = false;
+    const std::string &path = folder.path;
+    // Opened without the "/" at the end, which would follow a link however opened.
+    const std::string name(path, 0, path.size() > 1 ? path.size() - 1 : 1);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.followLink ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(walk_.base(), name.c_str(), flags);
+    if (fd < 0) {
+        folder.state = Folder::State::Skipped;
+        folder.error = errno;
+        return;
     }
-    return true;
+    struct stat dirStat;
+    if (::fstat(fd, &dirStat) != 0 || !walk_.claim(dirStat.st_dev, dirStat.st_ino)) {
+        ::close(fd);
+        folder.state = Folder::State::Again;
+        return;
+    }
+    const bool readOnlyFs = readOnlyFileSystem(fd, dirStat.st_dev);
+    inFolder_ = ownWorkingFolder_ && ::fchdir(fd) == 0;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        folder.state = Folder::State::Skipped;
+        folder.error = errno;
+        ::close(fd);
+        return;
+    }
+
+    entries_.clear();
+    while (const dirent *d = ::readdir(dir)) {
+        const char *n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        entries_.push_back(DirEntry{n, d->d_type});
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+
+    const int dirFd = ::dirfd(dir);
+    std::size_t done = 0;
+    for (DirEntry &e : entries_) {
+        if ((++done & 255) == 0 && walk_.stop.load(std::memory_order_relaxed))
+            break;  // what was read is never reported
+        if (e.type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(dirFd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                e.type = S_ISDIR(st.st_mode)   ? DT_DIR
+                         : S_ISLNK(st.st_mode) ? DT_LNK
+                         : S_ISREG(st.st_mode) ? DT_REG
+                                               : DT_FIFO;
+        }
+        if (e.type == DT_DIR && o_.includeSubDirectories && (e.name[0] != '.' || o_.includeHiddenSubDirs)) {
+            auto sub = std::make_unique<Folder>();
+            sub->path.reserve(path.size() + e.name.size() + 1);
+            sub->path.append(path).append(e.name).push_back('/');
+            folder.subfolders.push_back(std::move(sub));
+        }
+        if (walk_.masks.matches(e.name.data(), e.name.size()))
+            report(dirFd, path, e, readOnlyFs, folder.found);
+    }
+    ::closedir(dir);
+}
+
+void Walk::readOne(FolderReader &reader, std::unique_lock<std::mutex> &lock) {
+    Folder *folder = stack_.back();
+    stack_.pop_back();
+    lock.unlock();
+    reader.read(*folder);
+    lock.lock();
+    folder->ready = true;
+    // The first sub-folder on top: read next.
+    for (auto it = folder->subfolders.rbegin(); it != folder->subfolders.rend(); ++it)
+        stack_.push_back(it->get());
+    changed_.notify_all();
+}
+
+void Walk::runWalker() {
+    // A working folder of this thread's own: changing it does not move the process's.
+    FolderReader reader(*this, ::unshare(CLONE_FS) == 0);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return done_ || !stack_.empty() || stopped(); });
+        if (done_ || stopped())
+            return;
+        readOne(reader, lock);
+    }
+}
+
+bool Walk::walkRoot(const QString &root) {
+    auto top = std::make_unique<Folder>();
+    top->path = QFile::encodeName(root).toStdString();
+    if (top->path.empty() || top->path.back() != '/')
+        top->path += '/';
+    top->followLink = true;
+    {
+        const std::lock_guard lock(mutex_);
+        stack_.assign(1, top.get());
+        done_ = false;
+    }
+
+    // Relative roots stay relative to the caller's working folder.
+    base_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base_ < 0)
+        base_ = AT_FDCWD;
+    // One walker per processor, up to a few: more than that only queue at the disk. This
+    // thread reads too while it waits.
+    constexpr unsigned kMaxWalkers = 8;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkers);
+    std::vector<std::thread> walkers;
+    const auto endWalkers = [&] {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+            stack_.clear();
+        }
+        changed_.notify_all();
+        for (std::thread &t : walkers)
+            t.join();
+        if (base_ != AT_FDCWD)
+            ::close(base_);
+        base_ = AT_FDCWD;
+    };
+    walkers.reserve(cores);
+    for (unsigned i = 0; i < cores; ++i)
+        walkers.emplace_back([this] { runWalker(); });
+
+    FolderReader reader(*this, false);
+    std::vector<std::unique_ptr<Folder>> order;  // folders still to report, the next at the back
+    order.push_back(std::move(top));
+    bool complete = true;
+    while (!order.empty()) {
+        std::unique_ptr<Folder> folder = std::move(order.back());
+        order.pop_back();
+        {
+            std::unique_lock lock(mutex_);
+            while (!folder->ready && !stopped()) {
+                if (!stack_.empty())
+                    readOne(reader, lock);
+                else
+                    changed_.wait_for(lock, std::chrono::milliseconds(20));
+            }
+        }
+        if (stopped()) {
+            order.push_back(std::move(folder));  // a walker may still be reading below it
+            complete = false;
+            break;
+        }
+        const QString path = QString::fromUtf8(folder->path.data(), qsizetype(folder->path.size()));
+        switch (folder->state) {
+        case Folder::State::Skipped:
+            sink_.folderSkipped(path, folder->error);
+            continue;
+        case Folder::State::Again:
+            continue;
+        case Folder::State::Listed:
+            break;
+        }
+        sink_.folderEntered(path);
+        for (FoundEntry &e : folder->found) {
+            if (stopped())
+                break;  // nothing more after a stop, though more was read
+            sink_.entryFound(std::move(e));
+        }
+        // Depth first, in name order: the first sub-folder is reported next.
+        for (auto it = folder->subfolders.rbegin(); it != folder->subfolders.rend(); ++it)
+            order.push_back(std::move(*it));
+    }
+    // Folders on the stack belong to the list just dropped: the walkers must not touch them.
+    // Release the list only after the walkers have stopped.
+    endWalkers();
+    return complete && !stopped();
 }
 
 }  // namespace
@@ -482,7 +655,7 @@ void resolveDetails(FoundEntry &entry, const QString &path) {
 }
 
 bool walk(const SearchOptions &options, WalkSink &sink, const std::atomic<bool> &stop) {
-    Walker walker(options, sink, stop);
+    Walk walker(options, sink, stop);
     for (const QString &root : options.roots)
         if (!walker.walkRoot(root))
             return false;

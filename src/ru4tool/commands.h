@@ -34,6 +34,10 @@ void printLine(const QString &text);
 // document that does not unpack) is said in words.
 void printDocumentError(const QString &message, const QString &in);
 
+// Runs the full tool, which holds every command, in place of this process with these
+// arguments (after the program name); returns only when it cannot be started.
+int runFullTool(const QStringList &args);
+
 // Parses a command's arguments with the options already added to parser, plus -h/--help.
 // Returns -1 to go on, or the exit code when the command is done (help shown: 0, a usage
 // error: 2). maxPositional < 0 allows any number above minPositional.

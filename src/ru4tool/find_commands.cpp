@@ -2,6 +2,7 @@
 // tab-separated rows (path, size, time, attributes).
 
 #include "ru4tool/commands.h"
+#include "finder/finder_time.h"
 #include "finder/finder_walker.h"
 
 #include <QCommandLineParser>
@@ -26,7 +27,7 @@ public:
         line_ += '\t';
         line_ += QByteArray::number(e.size);
         line_ += '\t';
-        line_ += QDateTime::fromSecsSinceEpoch(e.modified).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        line_ += times_.text(e.modified);
         line_ += '\t';
         line_ += attributeLetters(e.attributes).toLatin1();
         line_ += '\n';
@@ -43,6 +44,7 @@ public:
 private:
     QByteArray folder_;
     QByteArray line_;
+    TimeTexts times_;
 };
 
 // "r+", "h-", "a~" (letters r a h s d n v; + required, - rejected, ~ does not matter), joined by

@@ -2,16 +2,30 @@
 //   ru4tool <command> [options] [arguments]
 //   ru4tool help [command]
 //   ru4tool --version
+//
+// The tool is two programs. ru4tool itself holds the quick commands (conversions between
+// RTF, text and compressed documents, bundles, encryption, the finder) and loads
+// only the libraries these use, so that a script calling it for every file of a folder does
+// not spend its time starting programs; any other command, and the full command list, it
+// hands to ru4tool-full beside it, which holds every command.
 
 #include "ru4tool/commands.h"
+#include "ru4tool/application_choice.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <QTextStream>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace ru4tool {
 
@@ -65,9 +79,74 @@ int parseCommandLine(QCommandLineParser &parser, const QString &name, const QStr
     return -1;
 }
 
+namespace {
+char **programArguments = nullptr;
+
+#ifdef RU4TOOL_FULL_PROGRAM
+// The folder of the running program, with "/" at the end.
+std::string programFolder() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "./";
+    const std::string path(self, std::size_t(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+int execFullTool(char **argv) {
+    const std::string program = programFolder() + RU4TOOL_FULL_PROGRAM;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "ru4tool: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    return 127;
+}
+#endif
+}  // namespace
+
+int runFullTool(const QStringList &args) {
+#ifdef RU4TOOL_FULL_PROGRAM
+    std::vector<QByteArray> bytes{QByteArray(programArguments ? programArguments[0] : "ru4tool")};
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    return execFullTool(argv.data());
+#else
+    Q_UNUSED(args);
+    printError(QStringLiteral("this program holds every command"));
+    return 2;
+#endif
+}
+
 }  // namespace ru4tool
 
 namespace {
+
+#ifdef RU4TOOL_FULL_PROGRAM
+bool holdsCommand(const char *name) {
+    const QString n = QString::fromLocal8Bit(name);
+    for (const ru4tool::Command &c : ru4tool::commands())
+        if (c.name == n)
+            return true;
+    return false;
+}
+
+// Whether this program answers the command line itself or hands it to the full tool: the
+// command list and commands it does not hold are answered there.
+bool answeredHere(int argc, char **argv) {
+    if (argc < 2)
+        return false;
+    const std::string first = argv[1];
+    if (first == "--version")
+        return argc == 2;
+    if (first == "help" || first == "--help" || first == "-h")
+        return argc >= 3 && holdsCommand(argv[2]);
+    return holdsCommand(argv[1]);
+}
+#endif
 
 void printUsage() {
     QTextStream out(stdout);
@@ -91,15 +170,26 @@ const ru4tool::Command *find(const QString &name) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // Commands that draw text need a GUI application; none of them needs a display.
+    ru4tool::programArguments = argv;
+#ifdef RU4TOOL_FULL_PROGRAM
+    if (!answeredHere(argc, argv))
+        return ru4tool::execFullTool(argv);
+#endif
+    // Commands that draw text need a GUI application; none of them needs a display. The
+    // others start without the GUI platform, which costs more than most of them take.
     std::unique_ptr<QCoreApplication> application;
     if (argc > 1) {
         const QString name = QString::fromLocal8Bit(argv[1]);
         for (const ru4tool::Command &c : ru4tool::commands())
-            if (c.name == name && c.gui) {
-                if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                    qputenv("QT_QPA_PLATFORM", "offscreen");
-                application = std::make_unique<QGuiApplication>(argc, argv);
+            if (c.name == name) {
+                QStringList args;
+                for (int i = 2; i < argc; ++i)
+                    args << QString::fromLocal8Bit(argv[i]);
+                if (ru4tool::needsGuiApplication(c, args)) {
+                    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                        qputenv("QT_QPA_PLATFORM", "offscreen");
+                    application = std::make_unique<QGuiApplication>(argc, argv);
+                }
             }
     }
     if (!application)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,6 +327,89 @@ TEST(FinderWalk, AFolderReachedTwiceIsWalkedOnceAndAMissingRootIsSkipped) {
     const Walked w = walkWith(o);
     EXPECT_EQ(w.sink.paths, QStringList{dir.file(QStringLiteral("a/b/one.txt"))});
     EXPECT_EQ(w.sink.skipped, QStringList{dir.file(QStringLiteral("nothere/"))});
+}
+
+// The walk reads folders on several threads; what it reports must still come in the order of
+// a single depth-first walk: each folder entered before its entries, its entries in byte order
+// of their names, then its sub-folders, each walked whole before the next.
+void expectedWalk(const QByteArray &folder, QStringList &events) {
+    events << QStringLiteral("D ") + QFile::decodeName(folder);
+    QDir d(QFile::decodeName(folder));
+    QList<QByteArray> names;
+    for (const QString &n : d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        names << QFile::encodeName(n);
+    std::sort(names.begin(), names.end());  // bytes, as the walk sorts
+    for (const QByteArray &n : names)
+        events << QStringLiteral("F ") + QFile::decodeName(folder + n);
+    for (const QByteArray &n : names)
+        if (QFileInfo(QFile::decodeName(folder + n)).isDir())
+            expectedWalk(folder + n + '/', events);
+}
+
+TEST(FinderWalk, ManyFoldersComeInDepthFirstNameOrder) {
+    TempFolder dir;
+    // Uneven folders, so that the threads finish them out of order: some deep, some wide,
+    // names whose byte order differs from their letter order, and empty folders.
+    for (int a = 0; a < 12; ++a)
+        for (int b = 0; b < (a % 4) * 3; ++b)
+            for (int f = 0; f < (a * 7 + b) % 30; ++f)
+                makeFile(dir, QStringLiteral("d%1/S%2/%3-%4.txt").arg(a).arg(b).arg(f % 3 ? u'a' : u'B').arg(f));
+    for (int depth = 1; depth <= 20; ++depth)
+        makeFile(dir, QStringLiteral("deep/") + QStringLiteral("n/").repeated(depth) + QStringLiteral("x.txt"));
+    makeFolder(dir, QStringLiteral("empty/inner"));
+    makeFile(dir, QStringLiteral("\u017eluva.txt"));
+    makeFile(dir, QStringLiteral("Zebra.txt"));
+
+    QStringList expected;
+    expectedWalk(QFile::encodeName(dir.path()) + '/', expected);
+
+    struct EventSink : WalkSink {
+        QString folder;
+        QStringList events;
+        void folderEntered(const QString &f) override {
+            folder = f;
+            events << QStringLiteral("D ") + f;
+        }
+        void entryFound(FoundEntry &&e) override { events << QStringLiteral("F ") + folder + e.name; }
+        void folderSkipped(const QString &f, int) override { events << QStringLiteral("S ") + f; }
+    };
+    SearchOptions o;
+    o.roots = {dir.path()};
+    o.includeHiddenSubDirs = true;
+    for (int run = 0; run < 5; ++run) {  // each run may split the work differently
+        EventSink sink;
+        const std::atomic<bool> stop{false};
+        ASSERT_TRUE(walk(o, sink, stop));
+        ASSERT_EQ(sink.events, expected) << "run " << run;
+    }
+}
+
+TEST(FinderWalk, StopWhileFoldersAreBeingReadEndsPromptly) {
+    TempFolder dir;
+    for (int a = 0; a < 40; ++a)
+        for (int f = 0; f < 20; ++f)
+            makeFile(dir, QStringLiteral("d%1/e%2/f%3.txt").arg(a).arg(f % 4).arg(f));
+    struct StopAfter : RecordingSink {
+        std::atomic<bool> *stop = nullptr;
+        int left = 0;
+        void entryFound(FoundEntry &&e) override {
+            RecordingSink::entryFound(std::move(e));
+            if (--left == 0)
+                *stop = true;
+        }
+    };
+    SearchOptions o;
+    o.roots = {dir.path()};
+    o.attributes = windowFilter();
+    for (int after : {1, 7, 150}) {
+        StopAfter sink;
+        std::atomic<bool> stop{false};
+        sink.stop = &stop;
+        sink.left = after;
+        EXPECT_FALSE(walk(o, sink, stop));
+        // Rows already read by other threads are not reported after the stop.
+        EXPECT_EQ(sink.paths.size(), after) << after;
+    }
 }
 
 TEST(FinderWalk, StopEndsTheWalkUnfinished) {

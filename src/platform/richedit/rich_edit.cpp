@@ -28,9 +28,6 @@ namespace ru4 {
 
 namespace {
 
-constexpr char16_t kBeginFrame = 0xFDD0;
-constexpr char16_t kEndFrame = 0xFDD1;
-
 // Writes text with CR LF and CR made LF to out (which may be text's own storage: it never runs
 // ahead of the reading). afterCr says that the character before text was a CR, whose LF, when
 // text starts with one, is dropped; it is updated for the next piece.
@@ -57,22 +54,6 @@ QString normalizeBreaks(QString text) {
     QChar *data = text.data();
     text.truncate(writeBreaksAsLf(data, text.size(), data, afterCr));
     return text;
-}
-
-QString toWholeText(QString raw) {
-    QString out;
-    out.reserve(raw.size() + raw.size() / 16);
-    for (const QChar c : raw) {
-        switch (c.unicode()) {
-        case QChar::ParagraphSeparator:
-        case kBeginFrame:
-        case kEndFrame:
-        case u'\n': out += QLatin1String("\r\n"); break;
-        case QChar::LineSeparator: out += QChar(0x0B); break;
-        default: out += c; break;
-        }
-    }
-    return out;
 }
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
