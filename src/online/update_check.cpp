@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <climits>
 
 namespace ru4 {
@@ -48,6 +49,12 @@ void UpdateCheck::Novaverze1Click() {
     if (!s.hasUpdate())
         throw Error(QStringLiteral("No update server is set (key \"aktualizace\" of the settings file)."));
     IdHTTP1.timeouts = s.timeouts;
+    // The Cancel button beside the main window's bar ends a transfer (made once the bar is).
+    if (!IdHTTP1.cancelControl) {
+        QPushButton *cancel = ws_.gauge().cancelButton();
+        IdHTTP1.cancelControl = cancel;
+        QObject::connect(cancel, &QPushButton::clicked, cancel, [this] { IdHTTP1.cancel(); });
+    }
     // 2. and 3.
     const QByteArray reply = IdHTTP1.post(serviceUrl(s.update, QStringLiteral("/programy/riraror.txt")), QByteArray());
     if (sameVersion(reply, ws_.caption())) {
@@ -73,6 +80,7 @@ void UpdateCheck::IdHTTP1WorkBegin(qint64 total) {
     gauge.setMaximum(static_cast<int>(total / gaugeDivisor_));
     gauge.setProgress(0);
     gauge.show();
+    gauge.cancelButton()->show();
 }
 
 void UpdateCheck::IdHTTP1Work(qint64 done) {
@@ -81,6 +89,9 @@ void UpdateCheck::IdHTTP1Work(qint64 done) {
     gauge.setProgress(static_cast<int>(gauge.maximum() > 0 ? qMin<qint64>(value, gauge.maximum()) : 0));
 }
 
-void UpdateCheck::IdHTTP1WorkEnd() { ws_.gauge().hide(); }
+void UpdateCheck::IdHTTP1WorkEnd() {
+    ws_.gauge().hide();
+    ws_.gauge().cancelButton()->hide();
+}
 
 }  // namespace ru4
