@@ -146,6 +146,7 @@ TForm5::TForm5(Workspace &ws, net::OnlineWatcher &mainOnline, QWidget *parent)
         const bool ftp = client == &IdFTP1;
         client->cancelControl = Storno1;
         client->events.begin = [this, ftp](qint64 total) {
+            Storno1->setText(i18n::languageText(ws_.languageSource(), "storno", "Storno"));
             Storno1->setVisible(!background_);
             ftp ? IdFTP1WorkBegin(total) : IdHTTP1WorkBegin(total);
         };

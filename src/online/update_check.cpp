@@ -2,6 +2,7 @@
 
 #include "documents/app_paths.h"
 #include "documents/workspace.h"
+#include "i18n/language.h"
 #include "i18n/message_table.h"
 #include "online/online_settings.h"
 #include "platform/codepage/codepage.h"
@@ -80,6 +81,7 @@ void UpdateCheck::IdHTTP1WorkBegin(qint64 total) {
     gauge.setMaximum(static_cast<int>(total / gaugeDivisor_));
     gauge.setProgress(0);
     gauge.show();
+    gauge.cancelButton()->setText(i18n::languageText(ws_.languageSource(), "storno", "Storno"));
     gauge.cancelButton()->show();
 }
 

@@ -475,7 +475,8 @@ TEST(LibraryDownload, StornoBesideTheGaugeCancelsATransferAndKeepsTheChosenFile)
     f.prompts.answerFile(target);
     bool shownBeside = false;
     QTimer::singleShot(800, &w, [&] {
-        shownBeside = w.Storno1->isVisible() && w.Storno1->parentWidget() == w.Gauge1->parentWidget() &&
+        shownBeside = w.Storno1->isVisible() && w.Storno1->text() == "Storno" &&
+                      w.Storno1->parentWidget() == w.Gauge1->parentWidget() &&
                       w.Storno1->x() > w.Gauge1->x();
         QTest::mouseClick(w.Storno1, Qt::LeftButton);
     });
