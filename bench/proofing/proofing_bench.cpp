@@ -27,7 +27,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,14 +294,17 @@ double toolPeakBytes(const QStringList &args) {
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), ::environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    // fork, not vfork: the child's figure starts from this process's present size, not
+    // from its peak.
+    const pid_t pid = fork();
+    if (pid < 0)
         return -1;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -343,9 +345,12 @@ void BM_SpellListMemory(benchmark::State &state) {
     };
     const QString doc = write("doc.txt", "Praha abdefg zzz\r\n");
     const QString small = write("small.dic", "\r\nQV\r\n");
-    const QByteArray listBytes = bigWordList(100, ordered);
+    QByteArray listBytes = bigWordList(100, ordered);
     const QString big = write("big.dic", listBytes);
     const double listSize = double(listBytes.size());
+    // This process shrinks again before the tool runs (see toolPeakBytes).
+    listBytes.clear();
+    listBytes.squeeze();
     double peer = 0, peak = 0;
     for (auto _ : state) {
         peer = toolPeakBytes({QStringLiteral("spell"), doc, QStringLiteral("--no-system"), QStringLiteral("--list"), small});
