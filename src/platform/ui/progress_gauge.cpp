@@ -33,6 +33,12 @@ void ProgressGauge::setProgress(int progress) {
     }
 }
 
+void ProgressGauge::setVisible(bool visible) {
+    QProgressBar::setVisible(visible);
+    if (row_)
+        row_->setVisible(visible);
+}
+
 QPushButton *ProgressGauge::cancelButton() {
     if (cancel_)
         return cancel_;
@@ -51,6 +57,8 @@ QPushButton *ProgressGauge::cancelButton() {
             layout->setSpacing(4);
             layout->addWidget(this, 1);
             layout->addWidget(button);
+            row_ = row;
+            row->setVisible(!isHidden());
         } else {
             delete row;
         }

@@ -23,10 +23,13 @@ public:
     // The Cancel button beside the bar ("Storno1"), made hidden on first use: the bar and
     // the button take the bar's place in its parent's layout.
     QPushButton *cancelButton();
+    // The row of the bar and its button is shown and hidden with the bar.
+    void setVisible(bool visible) override;
 
 private:
     QColor color_;
     QPointer<QPushButton> cancel_;
+    QPointer<QWidget> row_;
 };
 
 }  // namespace ru4
