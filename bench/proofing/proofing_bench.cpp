@@ -7,6 +7,9 @@
 //   starting and loading the dictionary), in the same run.
 // - Add all: a 1 MB text of unknown words added to a list of 300 000 words, list written at the
 //   end; against one step of adding by rewriting the sorted list in full.
+// - Word list memory: `ru4tool spell --list` of a 100 MB word list (one in order, one out of
+//   order), its peak resident memory against the list's size, with the same command on a
+//   list of two words as the peer (the program's own start-up memory).
 // The summary at the end gives the figures per word and the ratios. Times are processor time
 // (the child's for hunspell), so a busy machine does not skew the ratios.
 
@@ -16,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <fcntl.h>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -24,6 +28,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -278,6 +284,92 @@ void BM_AddAll(benchmark::State &state) {
     figures()["one full rewrite of the list, s"] = oneRewrite;
 }
 BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Peak resident memory of one run of the tool, in bytes, or -1.
+double toolPeakBytes(const QStringList &args) {
+    std::vector<QByteArray> bytes{QByteArrayLiteral(RU4TOOL_PATH)};
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    // fork, not vfork: the child's figure starts from this process's present size, not
+    // from its peak.
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+// About mb MB of words of 9 letters: in order (counting through the letters, none that
+// Czech sorts apart from their code: no "c", so no "ch") or at random.
+QByteArray bigWordList(int mb, bool ordered) {
+    static const char letters[] = "abdefgijklmnopqrstuvxyz";
+    const int n = int(sizeof letters) - 1;
+    QByteArray out;
+    out.reserve((qsizetype(mb) << 20) + 64);
+    int digits[9] = {};
+    QRandomGenerator rng(3);
+    while (out.size() < (qsizetype(mb) << 20)) {
+        char word[11];
+        for (int i = 0; i < 9; ++i)
+            word[i] = letters[ordered ? digits[i] : int(rng.bounded(n))];
+        word[9] = '\r';
+        word[10] = '\n';
+        out.append(word, 11);
+        for (int i = 8; i >= 0 && ++digits[i] == n; --i)
+            digits[i] = 0;
+    }
+    return out;
+}
+
+void BM_SpellListMemory(benchmark::State &state) {
+    const bool ordered = state.range(0) != 0;
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString doc = write("doc.txt", "Praha abdefg zzz\r\n");
+    const QString small = write("small.dic", "\r\nQV\r\n");
+    QByteArray listBytes = bigWordList(100, ordered);
+    const QString big = write("big.dic", listBytes);
+    const double listSize = double(listBytes.size());
+    // This process shrinks again before the tool runs (see toolPeakBytes).
+    listBytes.clear();
+    listBytes.squeeze();
+    double peer = 0, peak = 0;
+    for (auto _ : state) {
+        peer = toolPeakBytes({QStringLiteral("spell"), doc, QStringLiteral("--no-system"), QStringLiteral("--list"), small});
+        peak = toolPeakBytes({QStringLiteral("spell"), doc, QStringLiteral("--no-system"), QStringLiteral("--list"), big});
+    }
+    if (peak < 0 || peer < 0) {
+        state.SkipWithError("ru4tool spell failed");
+        return;
+    }
+    state.counters["list_MB"] = listSize / 1048576.0;
+    state.counters["peak_MB"] = peak / 1048576.0;
+    state.counters["peer_MB"] = peer / 1048576.0;
+    state.counters["ratio"] = peak / listSize;
+    state.counters["ratio_above_peer"] = (peak - peer) / listSize;
+    const std::string name = ordered ? "100 MB list in order" : "100 MB list out of order";
+    figures()[name + ", peak / list size"] = peak / listSize;
+    figures()[name + ", (peak - peer) / list size"] = (peak - peer) / listSize;
+}
+BENCHMARK(BM_SpellListMemory)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Runs last: the ratios of the figures gathered above.
 void BM_Summary(benchmark::State &state) {

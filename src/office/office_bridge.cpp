@@ -1,10 +1,14 @@
 #include "office/office_bridge.h"
 
 #include "platform/error/error.h"
+#include "platform/inifile/inifile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -14,8 +18,10 @@ namespace ru4::office {
 
 namespace {
 
-// A conversion of a long document may take minutes; the helper reports progress meanwhile.
+// Requests other than conversions (the exports to the desktop office) may take minutes; a
+// conversion ends at its own deadline in the helper, and the helper a minute after that.
 constexpr int kAnswerTimeoutMs = 10 * 60 * 1000;
+constexpr int kHelperGraceMs = 60 * 1000;
 constexpr int kStartTimeoutMs = 30 * 1000;
 
 QString firstExisting(const QStringList &paths) {
@@ -65,6 +71,19 @@ OfficeSetup findOffice(const QString &programDir, const QString &cacheDir) {
     return s;
 }
 
+void readOfficeLimits(OfficeSetup &setup, const IniFile &settings) {
+    const QString section = QStringLiteral("NASTAVENI");
+    const int inflated = settings.readInteger(section, QStringLiteral("prevodmax"), static_cast<int>(setup.maxInflatedBytes >> 20));
+    if (inflated > 0)
+        setup.maxInflatedBytes = static_cast<qint64>(inflated) << 20;
+    const int memory = settings.readInteger(section, QStringLiteral("prevodpamet"), static_cast<int>(setup.memoryBytes >> 20));
+    if (memory >= 0)
+        setup.memoryBytes = static_cast<qint64>(memory) << 20;
+    const int seconds = settings.readInteger(section, QStringLiteral("prevodcekani"), static_cast<int>(setup.conversionSeconds));
+    if (seconds > 0)
+        setup.conversionSeconds = seconds;
+}
+
 OfficeBridge::OfficeBridge(OfficeSetup setup) : setup_(std::move(setup)) {}
 
 OfficeBridge::~OfficeBridge() { stop(); }
@@ -93,7 +112,8 @@ void OfficeBridge::start() {
     const QJsonObject config{{QStringLiteral("soffice"), setup_.soffice},
                              {QStringLiteral("profile"), setup_.conversionProfile},
                              {QStringLiteral("pipe"), setup_.pipeName},
-                             {QStringLiteral("desktop"), desktop}};
+                             {QStringLiteral("desktop"), desktop},
+                             {QStringLiteral("memory"), static_cast<double>(setup_.memoryBytes)}};
     process_->write(QJsonDocument(config).toJson(QJsonDocument::Compact) + '\n');
     const QJsonObject ready = QJsonDocument::fromJson(readLine(kStartTimeoutMs)).object();
     if (!ready.value(QStringLiteral("ready")).toBool()) {
@@ -119,20 +139,49 @@ QByteArray OfficeBridge::readLine(int timeoutMs) {
             throw Error(QStringLiteral("The LibreOffice helper ended unexpectedly."));
         }
         if (deadline.hasExpired()) {
+            // A helper that hangs is ended with its office.
+            process_->kill();
+            process_->waitForFinished(5000);
             stop();
-            throw Error(QStringLiteral("LibreOffice did not answer in time."));
+            throw Error(QStringLiteral("LibreOffice did not answer in time; it was stopped."));
         }
-        process_->waitForReadyRead(100);
-        pending_ += process_->readAllStandardOutput();
+        waitForOutput(qMin<qint64>(100, qMax<qint64>(1, deadline.remainingTime())));
+        if (process_)
+            pending_ += process_->readAllStandardOutput();
+    }
+}
+
+void OfficeBridge::waitForOutput(qint64 ms) {
+    // On the window's thread the window keeps painting while the office works; user input
+    // waits until the request is answered.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+        QObject::connect(process_.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+        if (process_->bytesAvailable() == 0 && process_->state() == QProcess::Running)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        process_->waitForReadyRead(static_cast<int>(ms));
     }
 }
 
 QJsonObject OfficeBridge::request(const QJsonObject &req, const std::function<void(int)> &progress) {
+    // Events go on while a request waits: one that comes meanwhile must not interleave.
+    if (busy_)
+        throw Error(QStringLiteral("LibreOffice is busy with another conversion; try again when it has ended."));
+    busy_ = true;
+    const struct Release {
+        bool &busy;
+        ~Release() { busy = false; }
+    } release{busy_};
     if (!running())
         start();
+    const bool conversion = req.value(QStringLiteral("op")).toString() == QLatin1String("convert");
+    const int timeoutMs = conversion ? static_cast<int>(setup_.conversionSeconds * 1000) + kHelperGraceMs : kAnswerTimeoutMs;
     process_->write(QJsonDocument(req).toJson(QJsonDocument::Compact) + '\n');
     for (;;) {
-        const QByteArray line = readLine(kAnswerTimeoutMs);
+        const QByteArray line = readLine(timeoutMs);
         QJsonParseError parseError{};
         const QJsonObject answer = QJsonDocument::fromJson(line, &parseError).object();
         if (parseError.error != QJsonParseError::NoError) {
@@ -157,6 +206,8 @@ void OfficeBridge::convert(const QString &in, const QString &out, const QString 
                     {QStringLiteral("out"), QFileInfo(out).absoluteFilePath()}};
     if (!as.isEmpty())
         req.insert(QStringLiteral("as"), as);
+    req.insert(QStringLiteral("maxInflated"), static_cast<double>(setup_.maxInflatedBytes));
+    req.insert(QStringLiteral("seconds"), setup_.conversionSeconds);
     request(req, progress);
 }
 

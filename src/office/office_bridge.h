@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+namespace ru4 {
+class IniFile;
+}
+
 namespace ru4::office {
 
 // What the bridge needs on this machine, and what is missing.
@@ -36,7 +40,19 @@ struct OfficeSetup {
     QString desktopProfile;   // empty: the user's own profile, the office stays after the run
     bool desktopHeadless = false;
     QString pipeName;         // unique per run
+
+    // Bounds of a conversion (settings in "NASTAVENI"): an archive input (.docx, .odt) that
+    // inflates to more than maxInflatedBytes is refused before the office sees it
+    // ("prevodmax", MB); the conversion office may use memoryBytes of address space
+    // ("prevodpamet", MB); a conversion that takes longer than conversionSeconds
+    // ("prevodcekani") kills the office, which starts afresh for the next one.
+    qint64 maxInflatedBytes = 256LL * 1024 * 1024;
+    qint64 memoryBytes = 3072LL * 1024 * 1024;
+    double conversionSeconds = 120;
 };
+
+// Reads the bounds of a conversion from the settings file into setup.
+void readOfficeLimits(OfficeSetup &setup, const IniFile &settings);
 
 // Looks for LibreOffice, python3-uno and the helper script; programDir is the folder of the
 // shipped files, cacheDir a folder the program may write for the conversion profile.
@@ -50,9 +66,13 @@ public:
     OfficeBridge &operator=(const OfficeBridge &) = delete;
 
     const OfficeSetup &setup() const { return setup_; }
+    // The bounds of the next conversions may change while the helper runs (not the memory,
+    // which the office gets when it starts).
+    OfficeSetup &setup() { return setup_; }
 
     // Sends one request and waits for its answer; progress lines in between go to progress.
-    // Throws ru4::Error when the helper cannot be started, dies, or answers with an error.
+    // The window keeps painting meanwhile (user input waits). Throws ru4::Error when the
+    // helper cannot be started, dies, answers with an error, or is busy with a request.
     QJsonObject request(const QJsonObject &request, const std::function<void(int)> &progress = {});
 
     // Converts in to out with the headless office; the export filter follows the extension of
@@ -68,10 +88,12 @@ public:
 private:
     void start();
     QByteArray readLine(int timeoutMs);
+    void waitForOutput(qint64 ms);
 
     OfficeSetup setup_;
     std::unique_ptr<QProcess> process_;
     QByteArray pending_;
+    bool busy_ = false;
 };
 
 }  // namespace ru4::office

@@ -68,6 +68,12 @@ OfficeExports::OfficeExports(Workspace &ws) : ws_(ws) {
     useBridge(std::make_shared<OfficeBridge>(findOffice(ws.paths().programDir(), cache)));
 }
 
+void OfficeExports::formCreate() {
+    // The bounds of a conversion, once the settings are read.
+    if (bridge_)
+        readOfficeLimits(bridge_->setup(), ws_.settings());
+}
+
 OfficeExports::~OfficeExports() { instances().remove(&ws_); }
 
 OfficeExports *OfficeExports::of(Workspace &ws) { return instances().value(&ws, nullptr); }

@@ -24,6 +24,7 @@ class OfficeExports : public Subsystem {
 public:
     explicit OfficeExports(Workspace &ws);
     ~OfficeExports() override;
+    void formCreate() override;  // reads the bounds of a conversion from the settings
 
     // The subsystem of a main window; nullptr when it has none.
     static OfficeExports *of(Workspace &ws);

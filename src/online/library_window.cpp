@@ -15,6 +15,7 @@
 #include "platform/ui/progress_gauge.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -145,16 +146,33 @@ TForm5::TForm5(Workspace &ws, net::OnlineWatcher &mainOnline, QWidget *parent)
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { run(&TForm5::StringGrid1DblClick); });
     connect(OnlineIP1, &net::OnlineWatcher::changed, this, [this] { OnlineIP1Changed(); });
 
+    Storno1 = Gauge1->cancelButton();
+    connect(Storno1, &QPushButton::clicked, this, [this] {
+        IdHTTP1.cancel();
+        IdFTP1.cancel();
+    });
     for (net::Client *client : {&IdHTTP1, &IdFTP1}) {
         const bool ftp = client == &IdFTP1;
-        client->events.begin = [this, ftp](qint64 total) { ftp ? IdFTP1WorkBegin(total) : IdHTTP1WorkBegin(total); };
+        client->cancelControl = Storno1;
+        client->events.begin = [this, ftp](qint64 total) {
+            Storno1->setText(i18n::languageText(ws_.languageSource(), "storno", "Storno"));
+            Storno1->setVisible(!background_);
+            ftp ? IdFTP1WorkBegin(total) : IdHTTP1WorkBegin(total);
+        };
         client->events.work = [this, ftp](qint64 done) { ftp ? IdFTP1Work(done) : IdHTTP1Work(done); };
+        client->events.end = [this] { Storno1->hide(); };
     }
 }
 
 TForm5::~TForm5() = default;
 
 void TForm5::run(void (TForm5::*handler)()) {
+    // A command of the user ends the refresh nobody asked for; the window refreshes afterwards.
+    if (background_) {
+        IdHTTP1.cancel();
+        refreshPending_ = true;
+        return;
+    }
     ws_.guard().run([this, handler] { (this->*handler)(); });
 }
 
@@ -188,7 +206,12 @@ Reply TForm5::post(const OnlineSettings &s, const char *path, const QList<net::F
 void TForm5::FormCreate() {
     ws_.registerTextWindow(this, i18n::TextWindow::OnlineLibrary);
     Edit1->setText(ws_.settings().readString(QStringLiteral("NASTAVENI"), QStringLiteral("kodprihlaseni"), QStringLiteral("vzor")));
-    OnlineIP1Changed();
+    // The first refresh waits until the main window is up and runs while the user works.
+    startUpPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        startUpPending_ = false;
+        OnlineIP1Changed();
+    });
 }
 
 void TForm5::OnlineIP1Changed() {
@@ -204,10 +227,15 @@ void TForm5::OnlineIP1Changed() {
         run(&TForm5::Refresh);
         return;
     }
+    // Nor does it hold up the user: the main window takes input while it runs.
+    background_ = true;
+    IdHTTP1.wait = net::Wait::Background;
     try {
         Refresh();
     } catch (const Error &) {
     }
+    IdHTTP1.wait = net::Wait::Blocking;
+    background_ = false;
 }
 
 void TForm5::SpinEdit1Change() {
@@ -216,6 +244,12 @@ void TForm5::SpinEdit1Change() {
 }
 
 void TForm5::Refresh() {
+    if (background_ && depth_ > 0) {
+        // Asked for while a refresh nobody asked for runs: that one ends, this one follows.
+        IdHTTP1.cancel();
+        refreshPending_ = true;
+        return;
+    }
     const Command command(*this);
     const OnlineSettings s = settings();
     // No library to talk to (the window says how to set one), or offline.
@@ -375,7 +409,12 @@ void TForm5::StringGrid1DblClick() {
     // The work takes the chosen name only once it has arrived whole.
     {
         net::PendingFile file(chosen->fileName);
-        IdHTTP1.getToFile(serviceUrl(s.library, QStringLiteral("/knihy/") + id + QStringLiteral(".ru4")), file.temporaryPath());
+        const QUrl url = serviceUrl(s.library, QStringLiteral("/knihy/") + id + QStringLiteral(".ru4"));
+        IdHTTP1.getToFile(url, file.temporaryPath());
+        // Only a reply with a body is a work.
+        if (QFileInfo(file.temporaryPath()).size() == 0)
+            throw Error(QStringLiteral("%1: the server sent an empty work; nothing was saved.")
+                            .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
         file.commit();
     }
     // The work opens, and the credit and listing are refreshed.

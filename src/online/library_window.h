@@ -59,10 +59,13 @@ public:
 
     // The refresh shared by the handlers: log in, load the works, the writers and the styles.
     void Refresh();
+    // Whether the refresh of the start-up is still to come or a command runs.
+    bool busy() const { return startUpPending_ || depth_ > 0; }
 
     // --- components (objectName = member name) ---
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
     QPushButton *Button1, *Button2, *Button3, *Button4, *Button5;
+    QPushButton *Storno1;  // beside Gauge1 while a transfer runs: cancels it
     QLabel *Label1;
     QSpinBox *SpinEdit1;
     QTableWidget *StringGrid1;
@@ -96,6 +99,8 @@ private:
     // lower credit (a failed log-in) only hides it until the credit allows it again.
     int priceLimit_ = 0;
     bool refreshPending_ = false;  // the online state changed meanwhile
+    bool background_ = false;      // a refresh nobody asked for runs; the user works meanwhile
+    bool startUpPending_ = false;
 };
 
 }  // namespace ru4

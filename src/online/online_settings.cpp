@@ -30,6 +30,13 @@ OnlineSettings OnlineSettings::read(const IniFile &settings, const AppPaths &pat
     const int stall = settings.readInteger(kSection, QStringLiteral("sitcekani"), s.timeouts.stallSeconds);
     if (stall > 0)
         s.timeouts.stallSeconds = stall;
+    const int deadline = settings.readInteger(kSection, QStringLiteral("sitlhuta"), s.timeouts.replySeconds);
+    if (deadline > 0)
+        s.timeouts.replySeconds = deadline;
+    const int rate = settings.readInteger(kSection, QStringLiteral("sitrychlost"),
+                                          static_cast<int>(s.timeouts.downloadBytesPerSecond / 1024));
+    if (rate > 0)
+        s.timeouts.downloadBytesPerSecond = static_cast<qint64>(rate) * 1024;
     return s;
 }
 

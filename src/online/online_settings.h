@@ -13,6 +13,9 @@
 //   aktualizaceklic   the file of the public key that signs installers (default: the key
 //                     shipped beside the program, "aktualizace.pub")
 //   sitcekani         seconds without a byte that end a transfer (default 30)
+//   sitlhuta          seconds a request may take as a whole (default 60); a download to a
+//                     file takes at least that long or its size at sitrychlost
+//   sitrychlost       the slowest average of a long download in KiB/s (default 16)
 
 #include "platform/net/transfer.h"
 

@@ -2,6 +2,7 @@
 
 #include "documents/app_paths.h"
 #include "documents/workspace.h"
+#include "i18n/language.h"
 #include "i18n/message_table.h"
 #include "online/online_settings.h"
 #include "platform/codepage/codepage.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <climits>
 
 namespace ru4 {
@@ -48,6 +50,12 @@ void UpdateCheck::Novaverze1Click() {
     if (!s.hasUpdate())
         throw Error(QStringLiteral("No update server is set (key \"aktualizace\" of the settings file)."));
     IdHTTP1.timeouts = s.timeouts;
+    // The Cancel button beside the main window's bar ends a transfer (made once the bar is).
+    if (!IdHTTP1.cancelControl) {
+        QPushButton *cancel = ws_.gauge().cancelButton();
+        IdHTTP1.cancelControl = cancel;
+        QObject::connect(cancel, &QPushButton::clicked, cancel, [this] { IdHTTP1.cancel(); });
+    }
     // The server names its current version; the same version as ours means no update.
     const QByteArray reply = IdHTTP1.post(serviceUrl(s.update, QStringLiteral("/programy/riraror.txt")), QByteArray());
     if (sameVersion(reply, ws_.caption())) {
@@ -72,6 +80,8 @@ void UpdateCheck::IdHTTP1WorkBegin(qint64 total) {
     gauge.setMaximum(static_cast<int>(total / gaugeDivisor_));
     gauge.setProgress(0);
     gauge.show();
+    gauge.cancelButton()->setText(i18n::languageText(ws_.languageSource(), "storno", "Storno"));
+    gauge.cancelButton()->show();
 }
 
 void UpdateCheck::IdHTTP1Work(qint64 done) {
@@ -80,6 +90,9 @@ void UpdateCheck::IdHTTP1Work(qint64 done) {
     gauge.setProgress(static_cast<int>(gauge.maximum() > 0 ? qMin<qint64>(value, gauge.maximum()) : 0));
 }
 
-void UpdateCheck::IdHTTP1WorkEnd() { ws_.gauge().hide(); }
+void UpdateCheck::IdHTTP1WorkEnd() {
+    ws_.gauge().hide();
+    ws_.gauge().cancelButton()->hide();
+}
 
 }  // namespace ru4

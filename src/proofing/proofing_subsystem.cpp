@@ -1,9 +1,11 @@
 #include "proofing/proofing_subsystem.h"
 
 #include "documents/workspace.h"
+#include "platform/inifile/inifile.h"
 #include "platform/ui/command_guard.h"
 #include "proofing/spelling_window.h"
 #include "proofing/word_check_window.h"
+#include "proofing/word_list.h"
 
 namespace ru4::proofing {
 
@@ -34,6 +36,10 @@ ProofingSubsystem::~ProofingSubsystem() {
 }
 
 void ProofingSubsystem::formCreate() {
+    // The most a word list may hold, in MB.
+    const int listLimit = ws_.settings().readInteger(QStringLiteral("NASTAVENI"), QStringLiteral("pravopismax"),
+                                                     static_cast<int>(WordList::kDefaultMaxBytes >> 20));
+    WordList::setDefaultMaxBytes(static_cast<qint64>(listLimit) << 20);
     // Created in the order of their numbers, hidden until the menu shows them. A list that
     // cannot be read or made is reported; the window is there all the same.
     form4_ = std::make_unique<TForm4>(ws_, ws_.window());

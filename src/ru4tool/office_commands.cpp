@@ -13,6 +13,8 @@
 #include "platform/richview/rich_view.h"
 #include "ru4tool/commands.h"
 
+#include "platform/inifile/inifile.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,7 +28,9 @@ namespace {
 std::shared_ptr<ru4::office::OfficeBridge> makeBridge() {
     const ru4::AppPaths paths = ru4::AppPaths::beside(QCoreApplication::applicationFilePath());
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/ru4");
-    return std::make_shared<ru4::office::OfficeBridge>(ru4::office::findOffice(paths.programDir(), cache));
+    ru4::office::OfficeSetup setup = ru4::office::findOffice(paths.programDir(), cache);
+    ru4::office::readOfficeLimits(setup, ru4::IniFile(paths.settingsFile()));
+    return std::make_shared<ru4::office::OfficeBridge>(std::move(setup));
 }
 
 // The index of the type that lists path's extension in a "description|patterns|..." filter.

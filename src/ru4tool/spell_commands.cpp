@@ -36,18 +36,22 @@ int spell(const QStringList &args) {
         QStringLiteral("Prints the words of FILE that the spelling checker would stop at, one per line in document "
                        "order (UTF-8), a word once for each place it stands. A word is known when the word list "
                        "holds it (letter case ignored) or the system's dictionary for the code accepts it. "
-                       "Nothing is written: a missing word list counts as a new one."),
+                       "Nothing is written: a missing word list counts as a new one. A word list holds at most "
+                       "the setting \"pravopismax\" in MB (default 256)."),
         args, 1, 1);
     if (done >= 0)
         return done;
 
     const ru4::AppPaths paths = ru4::AppPaths::beside(QCoreApplication::applicationFilePath());
+    const ru4::IniFile settings(paths.settingsFile());
     QString code = parser.value(lang);
     if (!parser.isSet(lang))
-        code = ru4::IniFile(paths.settingsFile())
-                   .readString(QStringLiteral("NASTAVENI"), QStringLiteral("pravopisjazyk"), QStringLiteral("cz"));
+        code = settings.readString(QStringLiteral("NASTAVENI"), QStringLiteral("pravopisjazyk"), QStringLiteral("cz"));
     try {
         ru4::proofing::WordList words;
+        const int listLimit = settings.readInteger(QStringLiteral("NASTAVENI"), QStringLiteral("pravopismax"),
+                                                   static_cast<int>(ru4::proofing::WordList::kDefaultMaxBytes >> 20));
+        words.setMaxBytes(listLimit > 0 ? static_cast<qint64>(listLimit) << 20 : ru4::proofing::WordList::kDefaultMaxBytes);
         QString listPath = parser.value(list);
         if (!parser.isSet(list)) {
             listPath = ru4::proofing::wordListPath(paths.spellingDir(), code);

@@ -7,6 +7,8 @@
 #include "platform/richview/rich_view.h"
 #include "platform/rtf/rtf.h"
 #include "platform/ui/progress_gauge.h"
+#include "platform/error/error.h"
+#include "support/test_servers.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace ru4::test {
 namespace {
@@ -90,6 +95,29 @@ struct LibreOfficeTest : ::testing::Test, OfficeFixture {
         bridge().convert(rtf, path);
     }
     QJsonObject readBack(const QString &path) { return probe({conversionPipe(), QStringLiteral("read"), path}); }
+    // A hand-made document (make_documents.py).
+    QString handMade(const QString &name, const QStringList &args) {
+        const QString path = dir.file(name);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                QStringList{QStringLiteral(RU4_TEST_DATA_DIR "/make_documents.py"), args.at(0), path} + args.mid(1));
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return path;
+    }
+    // The processes of the conversion office (its starter and the office itself).
+    QList<qint64> conversionOffice() {
+        QList<qint64> pids;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid.toLongLong() > 0 && cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray line = cmdline.readAll();
+                if (line.contains("soffice") && line.contains(("name=" + conversionPipe() + ";").toUtf8()))
+                    pids << pid.toLongLong();
+            }
+        }
+        return pids;
+    }
 };
 
 TEST_F(LibreOfficeTest, OfficeSuiteExportTwiceReusesOneServiceManagerAndMakesTwoPlainDocuments) {
@@ -253,6 +281,108 @@ TEST_F(LibreOfficeTest, Ru4toolConvertReadsAndWritesWordDocuments) {
     rtf::load(&document, dir.read("zpet.rtf"));
     EXPECT_EQ(document.toPlainText(), QStringLiteral("Nástroj převádí"));
     EXPECT_EQ(document.find(QStringLiteral("převádí")).charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(LibreOfficeTest, LinkedPicturesAreNeitherFetchedNorEmbeddedButKeptAsLinks) {
+    HttpTestServer server;
+    const QByteArray picture = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+    server.reply(QStringLiteral("/pic.png"), picture);
+    const QString secret = dir.write("secret.png", picture);
+    const QString web = server.url().toString() + QStringLiteral("/pic.png");
+    const QString disk = QUrl::fromLocalFile(secret).toString();
+    const struct {
+        const char *kind;
+        QString url;
+    } cases[] = {{"linked-odt", web}, {"linked-docx", web}, {"linked-odt", disk}, {"linked-docx", disk}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString kind = QString::fromLatin1(c.kind);
+        const QString source = handMade(QStringLiteral("linked%1.%2").arg(n++).arg(kind.section(u'-', 1)), {kind, c.url});
+        const QString rtfPath = dir.file(QStringLiteral("linked%1.rtf").arg(n));
+        bridge().convert(source, rtfPath);
+        const QByteArray rtf = dir.read(QFileInfo(rtfPath).fileName());
+        EXPECT_FALSE(rtf.contains("\\pict")) << c.kind << " " << c.url.toStdString();
+        EXPECT_TRUE(rtf.contains("HYPERLINK \"" + c.url.toUtf8() + "\"")) << c.kind << " " << c.url.toStdString();
+        QTextDocument document;
+        rtf::load(&document, rtf);
+        EXPECT_TRUE(document.toPlainText().contains(u'[' + c.url + u']')) << document.toPlainText().toStdString();
+    }
+    EXPECT_TRUE(server.requests().isEmpty()) << server.paths().join(u',').toStdString();
+    // A picture inside the document is still converted as a picture.
+    bridge().convert(handMade(QStringLiteral("embedded.odt"), {QStringLiteral("embedded-odt")}), dir.file("embedded.rtf"));
+    EXPECT_TRUE(dir.read("embedded.rtf").contains("\\pict"));
+}
+
+TEST_F(LibreOfficeTest, ArchivesThatInflateBeyondTheBoundAreRefusedBeforeTheOfficeSeesThem) {
+    const qint64 bound = bridge().setup().maxInflatedBytes;
+    EXPECT_EQ(bound, 256LL * 1024 * 1024);
+    bridge().setup().maxInflatedBytes = 2 * 1024 * 1024;
+    const struct {
+        const char *name;
+        QStringList args;
+        bool refused;
+    } cases[] = {
+        {"small.docx", {"inflating-docx", "1"}, false},
+        {"large.docx", {"inflating-docx", "5"}, true},
+        {"lying.docx", {"inflating-docx", "5", "stated"}, true},  // its headers claim 1000 bytes
+    };
+    for (const auto &c : cases) {
+        const QString source = handMade(QString::fromLatin1(c.name), c.args);
+        QString error;
+        try {
+            bridge().convert(source, dir.file("inflated.rtf"));
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        if (c.refused)
+            EXPECT_TRUE(error.contains("inflates to more than 2 MB")) << c.name << ": " << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+    }
+    bridge().setup().maxInflatedBytes = bound;
+    // The conversion office runs with its address space bounded.
+    bool limited = false;
+    for (const qint64 pid : conversionOffice()) {
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+        if (limits.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : limits.readAll().split('\n'))
+                if (line.startsWith("Max address space"))
+                    limited = limited || line.simplified().split(' ').value(3) == QByteArray::number(bridge().setup().memoryBytes);
+    }
+    EXPECT_TRUE(limited);
+}
+
+TEST_F(LibreOfficeTest, AStoppedOfficeEndsTheConversionAtItsDeadlineAndStartsAfresh) {
+    const QString source = dir.write("deadline.rtf", "{\\rtf1\\ansi\\ansicpg1250 Lh\\'f9ta\\par}");
+    bridge().convert(source, dir.file("before.odt"));
+    const QList<qint64> office = conversionOffice();
+    ASSERT_FALSE(office.isEmpty());
+    for (const qint64 pid : office)
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    const double seconds = bridge().setup().conversionSeconds;
+    bridge().setup().conversionSeconds = 3;
+    // The window goes on meanwhile.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(200);
+    QString error;
+    try {
+        bridge().convert(source, dir.file("stopped.odt"));
+    } catch (const Error &e) {
+        error = e.message();
+    }
+    timer.stop();
+    bridge().setup().conversionSeconds = seconds;
+    EXPECT_TRUE(error.contains("took longer than 3 s")) << error.toStdString();
+    EXPECT_GT(ticks, 5);
+    EXPECT_FALSE(QFile::exists(dir.file("stopped.odt")) && QFileInfo(dir.file("stopped.odt")).size() > 0);
+    // The stopped office is gone; the next conversion starts a new one.
+    for (const qint64 pid : office)
+        EXPECT_FALSE(conversionOffice().contains(pid)) << pid;
+    bridge().convert(source, dir.file("after.odt"));
+    EXPECT_EQ(readBack(dir.file("after.odt")).value(QStringLiteral("text")).toString(), QStringLiteral("Lhůta"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -226,6 +227,10 @@ TEST(LibraryDownload, FailuresShowAClearErrorAndLeaveTheChosenFileUntouched) {
         {"status 500", [](test::HttpTestServer &s) { s.reply("/knihy/7.ru4", "oops", 500); }, "500"},
         {"stall", [](test::HttpTestServer &s) { s.stall("/knihy/7.ru4"); }, "stopped answering"},
         {"missing", [](test::HttpTestServer &s) { s.forget("/knihy/7.ru4"); }, "404"},
+        {"redirect",
+         [](test::HttpTestServer &s) { s.replyWithHeaders("/knihy/7.ru4", "moved", 302, {{"Location", "/x.ru4"}}); },
+         "302"},
+        {"empty", [](test::HttpTestServer &s) { s.reply("/knihy/7.ru4", ""); }, "empty work"},
     };
     for (const auto &c : cases) {
         OnlineFixture f;
@@ -463,4 +468,77 @@ TEST(LibraryLanguage, PlaceholdersAndMessagesFollowTheChosenLanguage) {
     f.online = false;
     w.OnlineIP1->checkNow();
     EXPECT_EQ(w.windowTitle(), "Offline!");
+}
+
+TEST(LibraryRefresh, TheStartUpRefreshWaitsForTheWindowAndTheUserWorksMeanwhile) {
+    OnlineFixture f;
+    f.configure("sitlhuta=30\r\n");
+    f.serveLibrary(150);
+    // The login reply comes one byte every 0.2 s (about 4 s), never silent for a second.
+    f.http.trickle("/knihylogin.php", "nacteno;knihyxo;150", 0.2);
+    f.startWithoutWaiting();
+    f.form->show();
+    // Creating the window asked the server nothing.
+    EXPECT_TRUE(f.http.requests().isEmpty());
+    EXPECT_TRUE(f.library().busy());
+    bool refreshing = false;
+    int tabs = -1;
+    QTimer::singleShot(1500, f.form.get(), [&] {
+        refreshing = f.library().busy() && f.http.paths() == QStringList({"POST /knihylogin.php"});
+        QTest::keyClick(f.form.get(), Qt::Key_N, Qt::ControlModifier);
+        tabs = f.tabs().count();
+    });
+    f.waitForLibrary();
+    EXPECT_TRUE(refreshing);
+    EXPECT_EQ(tabs, 1);
+    EXPECT_EQ(f.library().Label1->text(), "150");
+    EXPECT_EQ(f.http.paths().size(), 4);
+    EXPECT_TRUE(f.prompts.messages().isEmpty());
+}
+
+TEST(LibraryRefresh, AServerThatNeverFinishesEndsAtTheDeadlineQuietlyAtStartUp) {
+    OnlineFixture f;
+    f.configure("sitlhuta=2\r\n");
+    f.serveLibrary(150);
+    f.http.trickle("/knihylogin.php", QByteArray(100, 'n'), 0.2);
+    f.start();
+    EXPECT_FALSE(f.library().busy());
+    EXPECT_TRUE(f.prompts.messages().isEmpty());
+    EXPECT_EQ(f.http.paths(), QStringList({"POST /knihylogin.php"}));
+    // Asked for, the same deadline is an error with its reason.
+    click(f.item("Otevrit3"));
+    const QStringList messages = f.prompts.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("did not finish within 2 s")) << messages[0].toStdString();
+}
+
+TEST(LibraryDownload, StornoBesideTheGaugeCancelsATransferAndKeepsTheChosenFile) {
+    OnlineFixture f;
+    f.configure();
+    f.serveLibrary(50);
+    f.http.reply("/knihyupdate.php", "");
+    f.http.trickle("/knihy/7.ru4", QByteArray(200, 'w'), 0.05);  // 10 s unless cancelled
+    f.start();
+    TForm5 &w = f.library();
+    w.show();
+    EXPECT_TRUE(w.Storno1->isHidden());
+    f.prompts.clear();
+    const QString target = f.dir.write("mine.ru4", "my own work");
+    f.prompts.answerFile(target);
+    bool shownBeside = false;
+    QTimer::singleShot(800, &w, [&] {
+        shownBeside = w.Storno1->isVisible() && w.Storno1->text() == "Storno" &&
+                      w.Storno1->parentWidget() == w.Gauge1->parentWidget() &&
+                      w.Storno1->x() > w.Gauge1->x();
+        QTest::mouseClick(w.Storno1, Qt::LeftButton);
+    });
+    w.StringGrid1->setCurrentCell(0, 0);
+    w.StringGrid1->cellDoubleClicked(0, 0);
+    EXPECT_TRUE(shownBeside);
+    EXPECT_TRUE(w.Storno1->isHidden());
+    const QStringList messages = f.prompts.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("cancelled")) << messages[0].toStdString();
+    EXPECT_EQ(f.dir.read("mine.ru4"), "my own work");
+    EXPECT_EQ(f.tabs().count(), 0);
 }

@@ -11,6 +11,10 @@
 #include "support/test_servers.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -22,6 +26,16 @@ using ru4::test::SigningKey;
 using ru4::test::TempFolder;
 
 namespace {
+
+// A click as the window system delivers it: press and release through the event filters.
+void clickAsUser(QWidget &widget) {
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &event);
+    }
+}
 
 }  // namespace
 
@@ -170,6 +184,98 @@ TEST(HttpTransfers, FailuresGiveAClearErrorAndLeaveNoFile) {
     const QUrl closed(QStringLiteral("http://127.0.0.1:1/x"));
     EXPECT_TRUE(errorOf([&] { client.post(closed, ""); }).startsWith("http://127.0.0.1:1/x: "));
     EXPECT_TRUE(errorOf([&] { client.post(QUrl("file:///etc/passwd"), ""); }).contains("not an HTTP"));
+}
+
+TEST(HttpTransfers, OnlyA2xxReplyIsAFileAndARedirectSavesNothing) {
+    HttpTestServer server;
+    TempFolder dir;
+    const struct {
+        int status;
+        QByteArray body;
+        const char *error;
+    } cases[] = {
+        {302, "moved", "302"},
+        {301, "", "301"},
+        {303, "<html>see other</html>", "303"},
+        {307, "x", "307"},
+    };
+    Client client;
+    for (const auto &c : cases) {
+        server.replyWithHeaders("/knihy/7.ru4", c.body, c.status, {{"Location", "/elsewhere.ru4"}});
+        server.reply("/elsewhere.ru4", "the other file");
+        const QString error = errorOf([&] { client.getToFile(server.url().resolved(QUrl("/knihy/7.ru4")), dir.file("a")); });
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.error))) << error.toStdString();
+        EXPECT_TRUE(error.contains("instead of the file")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.file("a"))) << c.status;
+    }
+    // A redirect is not followed.
+    EXPECT_FALSE(server.paths().contains("GET /elsewhere.ru4"));
+}
+
+TEST(HttpTransfers, EveryRequestEndsAtItsDeadlineAndDownloadsGetTimeByTheirSize) {
+    HttpTestServer server;
+    TempFolder dir;
+    // 40 bytes, one every 50 ms: about 2 s, never silent long enough to stall.
+    const QByteArray body(40, 'b');
+    server.trickle("/slow", body, 0.05);
+    const QUrl slow = server.url().resolved(QUrl("/slow"));
+    Client client;
+    client.timeouts.stallSeconds = 5;
+    client.timeouts.replySeconds = 1;
+    EXPECT_TRUE(errorOf([&] { client.post(slow, ""); }).contains("did not finish within 1 s"));
+    EXPECT_TRUE(errorOf([&] { client.get(slow); }).contains("did not finish within 1 s"));
+    // A download may take as long as its size at the slowest rate allowed, at least the deadline.
+    const struct {
+        qint64 bytesPerSecond;
+        bool completes;
+    } cases[] = {{1000, false}, {10, true}};  // 40 bytes: 1 s (the deadline) or 4 s
+    for (const auto &c : cases) {
+        client.timeouts.downloadBytesPerSecond = c.bytesPerSecond;
+        const QString error = errorOf([&] { client.getToFile(slow, dir.file("d")); });
+        if (c.completes) {
+            EXPECT_EQ(error, "(no error)");
+            EXPECT_EQ(dir.read("d"), body);
+        } else {
+            EXPECT_TRUE(error.contains("did not finish within 1 s")) << error.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.file("d")));
+        }
+    }
+}
+
+TEST(HttpTransfers, TheCancelControlEndsATransferWhileOtherInputWaits) {
+    HttpTestServer server;
+    TempFolder dir;
+    server.trickle("/slow", QByteArray(200, 'b'), 0.05);  // 10 s unless cancelled
+    QWidget window;
+    auto *cancel = new QPushButton("Storno", &window);
+    auto *other = new QPushButton("Other", &window);
+    other->move(0, 40);
+    window.show();
+    Client client;
+    client.cancelControl = cancel;
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    QObject::connect(cancel, &QPushButton::clicked, [&] { client.cancel(); });
+    bool busyMeanwhile = false;
+    QTimer::singleShot(500, [&] {
+        busyMeanwhile = client.busy();
+        clickAsUser(*other);
+        clickAsUser(*cancel);
+    });
+    bool cancelled = false;
+    try {
+        client.getToFile(server.url().resolved(QUrl("/slow")), dir.file("d"));
+    } catch (const Cancelled &e) {
+        cancelled = e.message().contains("cancelled");
+    }
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(client.busy());
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("d")));
+    // Outside a transfer input goes everywhere again.
+    clickAsUser(*other);
+    EXPECT_EQ(otherClicks, 1);
 }
 
 TEST(SignedDownload, TheFileTakesItsNameOnlyWithAValidSignature) {

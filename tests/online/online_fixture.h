@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QThread>
 #include <QTableWidget>
 #include <atomic>
 
@@ -29,6 +30,21 @@ struct OnlineFixture : MainWindowFixture {
         if (form)
             shutDown();
         net::setOnlineProbe({});
+    }
+
+    // Starts the main window and waits for the library window's refresh of the start-up, which
+    // runs once the event loop turns.
+    TForm1 &start(QStringList arguments = {}) {
+        TForm1 &f = MainWindowFixture::start(std::move(arguments));
+        waitForLibrary();
+        return f;
+    }
+    TForm1 &startWithoutWaiting() { return MainWindowFixture::start(); }
+    void waitForLibrary() const {
+        for (int i = 0; i < 6000 && library().busy(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
     }
 
     // Settings with the library and update servers at the HTTP test server, plus extra lines.

@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ru4;
@@ -126,4 +129,29 @@ TEST(UpdateCheck, ServerFailuresEndTheCommandWithTheirMessage) {
         EXPECT_TRUE(messages[0].contains(QString::fromLatin1(c.error))) << messages[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(f.dir.file("RIraror.exe")));
     }
+}
+
+TEST(UpdateCheck, StornoBesideTheMainBarCancelsTheInstallerDownloadAndRunsNothing) {
+    UpdateFixture f;
+    f.http.reply("/programy/riraror.txt", "RU4 1.0");
+    f.http.trickle("/programy/RIraror.exe", QByteArray(400, 'x'), 0.05);  // 20 s unless cancelled
+    f.start();
+    f.form->show();
+    bool shownBeside = false;
+    QTimer::singleShot(800, f.form.get(), [&] {
+        auto *gauge = f.form->findChild<ProgressGauge *>(QStringLiteral("Gauge1"));
+        auto *storno = f.form->findChild<QPushButton *>(QStringLiteral("Storno1"));
+        shownBeside = gauge && storno && storno->isVisible() && gauge->isVisible() &&
+                      storno->parentWidget() == gauge->parentWidget() && storno->x() > gauge->x();
+        if (storno)
+            QTest::mouseClick(storno, Qt::LeftButton);
+    });
+    click(f.item("Novaverze1"));
+    EXPECT_TRUE(shownBeside);
+    const QStringList messages = f.prompts.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("cancelled")) << messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(f.dir.file("RIraror.exe")));
+    EXPECT_FALSE(f.form->findChild<QPushButton *>(QStringLiteral("Storno1"))->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(f.outside.file("marker")));
 }

@@ -3,8 +3,12 @@
 #include "proofing/collation.h"
 #include "proofing/word_list.h"
 #include "support/temp_folder.h"
+#include "wordlist_entry.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ru4::proofing;
@@ -96,4 +100,163 @@ TEST(WordList, AFileThatCannotBeReadOrWrittenIsAnErrorAndTheListOnDiskStaysWhole
     dir.write("old.dic", "x\r\n");
     list.loadOrCreate(dir.file("old.dic"));
     EXPECT_EQ(list.words(), QStringList({"x"}));
+}
+
+namespace {
+// Words of 3 to 12 letters, Czech letters among them, in a fixed pseudo-random sequence.
+QStringList madeUpWords(int count, unsigned seed) {
+    const QString letters = QString::fromUtf8("abcdeéěfghiíjklmnňoópqrřsštťuúůvwxyýzž");
+    QStringList out;
+    unsigned x = seed;
+    for (int i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        QString w;
+        const int length = 3 + static_cast<int>((x >> 16) % 10);
+        for (int j = 0; j < length; ++j) {
+            x = x * 1103515245u + 12345u;
+            w += letters.at(static_cast<int>((x >> 16) % letters.size()));
+        }
+        out << w;
+    }
+    return out;
+}
+
+QByteArray fileOf(const QStringList &words) {
+    QByteArray bytes;
+    for (const QString &w : words)
+        bytes += ru4::codepage::toAnsi(w) + "\r\n";
+    return bytes;
+}
+
+// What the list must hold: the words sorted by key, equal keys in the order they came.
+QStringList inKeyOrder(const Collation &c, const QStringList &words) {
+    std::vector<std::pair<std::string, QString>> keyed;
+    for (const QString &w : words)
+        keyed.emplace_back(c.key(w), w);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto &[key, w] : keyed)
+        out << w;
+    return out;
+}
+}  // namespace
+
+TEST(WordList, ReadListsAndAddedWordsComeOutInKeyOrderAsBefore) {
+    auto cs = std::make_shared<Collation>(QStringLiteral("cs_CZ"));
+    const struct {
+        const char *name;
+        QStringList file;
+        QStringList added;
+    } cases[] = {
+        {"sorted file, words added everywhere", inKeyOrder(*cs, madeUpWords(3000, 1)), madeUpWords(300, 2)},
+        {"file out of order", madeUpWords(3000, 3), madeUpWords(50, 4)},
+        {"equal keys in file and added", {"Praha", "praha", "PRAHA", "auto"}, {"praha", "Auto", "zebra", "PRaha"}},
+        {"empty file", {}, {"b", "a", "", "a"}},
+        {"only the empty word", {""}, {""}},
+    };
+    for (const auto &c : cases) {
+        WordList list(cs);
+        list.setFileBytes(fileOf(c.file));
+        QStringList expected = inKeyOrder(*cs, c.file);
+        for (const QString &w : c.added) {
+            list.add(w);
+            // After the words equal to it.
+            const auto at = std::upper_bound(expected.begin(), expected.end(), w,
+                                             [&](const QString &a, const QString &b) { return cs->key(a) < cs->key(b); });
+            expected.insert(at, w);
+        }
+        EXPECT_EQ(list.size(), expected.size()) << c.name;
+        EXPECT_EQ(list.words(), expected) << c.name;
+        EXPECT_EQ(list.fileBytes(), fileOf(expected)) << c.name;
+        for (const QString &w : c.file + c.added)
+            EXPECT_TRUE(list.contains(w.toUpper())) << c.name << ": " << w.toStdString();
+    }
+    // Words that are not there are not found, however many words the list holds.
+    WordList list(cs);
+    list.setFileBytes(fileOf(madeUpWords(20000, 5)));
+    int falseHits = 0;
+    const QStringList others = madeUpWords(2000, 6);
+    const QStringList held = madeUpWords(20000, 5);
+    for (const QString &w : others)
+        if (list.contains(w) != held.contains(w, Qt::CaseInsensitive))
+            ++falseHits;
+    EXPECT_EQ(falseHits, 0);
+}
+
+TEST(WordList, AListHoldsNoMoreThanItsBoundAndIsUnchangedByAListBeyondIt) {
+    TempFolder dir;
+    auto root = std::make_shared<Collation>(QString());
+    WordList list(root);
+    list.setMaxBytes(1000);
+    list.setFileBytes("alpha\r\nbeta\r\n");
+    const QByteArray big = fileOf(madeUpWords(400, 7));  // well over 1000 bytes of words
+    const struct {
+        const char *name;
+        std::function<void()> step;
+    } cases[] = {
+        {"bytes", [&] { list.setFileBytes(big); }},
+        {"file", [&] { list.load(dir.write("big.dic", big)); }},
+        {"file without line ends",
+         [&] { list.load(dir.write("one.dic", QByteArray(5000, 'a'))); }},
+    };
+    for (const auto &c : cases) {
+        QString message;
+        try {
+            c.step();
+        } catch (const ru4::Error &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains("pravopismax")) << c.name << ": " << message.toStdString();
+        EXPECT_EQ(list.words(), QStringList({"alpha", "beta"})) << c.name;
+    }
+    // Adding stops at the bound with an error; the list keeps what it had.
+    int added = 0;
+    QString message;
+    try {
+        for (const QString &w : madeUpWords(400, 8)) {
+            list.add(w);
+            ++added;
+        }
+    } catch (const ru4::Error &e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.contains("pravopismax")) << message.toStdString();
+    EXPECT_GT(added, 50);
+    EXPECT_EQ(list.size(), added + 2);
+    EXPECT_LE(list.fileBytes().size() - 2 * list.size(), 1000);
+    // The bound of new lists is a setting of the program.
+    const qint64 before = WordList::defaultMaxBytes();
+    WordList::setDefaultMaxBytes(12345);
+    EXPECT_EQ(WordList(root).maxBytes(), 12345);
+    WordList::setDefaultMaxBytes(before);
+}
+
+TEST(WordList, KeepsItsWordsInAboutTwiceTheBytesOfItsFile) {
+    auto cs = std::make_shared<Collation>(QStringLiteral("cs_CZ"));
+    const QByteArray file = fileOf(inKeyOrder(*cs, madeUpWords(200000, 9)));  // about 1.7 MB
+    WordList list(cs);
+    list.setFileBytes(file);
+    EXPECT_EQ(list.size(), 200000);
+    const double ratio = static_cast<double>(list.memoryBytes()) / static_cast<double>(file.size());
+    EXPECT_LT(ratio, 2.5) << ratio;
+    EXPECT_GT(ratio, 1.0) << ratio;
+}
+
+// The word list fuzz corpus: every file reads without a broken promise; "bomb_" files are
+// beyond the bound and refused.
+TEST(WordListCorpus, EveryFileReadsWithoutBrokenPromise) {
+    const QDir corpus(QStringLiteral(RU4_SOURCE_DIR "/fuzz/corpus/wordlist"));
+    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 5);
+    for (const QString &name : files) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray input = file.readAll();
+        EXPECT_EQ(ru4::fuzz::runWordList(input), QString()) << name.toStdString();
+        if (name.startsWith(QLatin1String("bomb_"))) {
+            WordList list(std::make_shared<Collation>(QString()));
+            list.setMaxBytes(ru4::fuzz::kWordListBound);
+            EXPECT_THROW(list.setFileBytes(input), ru4::Error) << name.toStdString();
+        }
+    }
 }

@@ -75,6 +75,27 @@ public:
         replies_[path] = r;
         setReplies();
     }
+    // A reply with extra header lines ("Location" of a redirect).
+    void replyWithHeaders(const QString &path, const QByteArray &body, int status,
+                          const QList<QPair<QString, QString>> &headers) {
+        QJsonObject r;
+        r[QStringLiteral("status")] = status;
+        r[QStringLiteral("body_base64")] = QString::fromLatin1(body.toBase64());
+        QJsonObject h;
+        for (const auto &[name, value] : headers)
+            h[name] = value;
+        r[QStringLiteral("headers")] = h;
+        replies_[path] = r;
+        setReplies();
+    }
+    // A reply whose body comes one byte at a time, pauseSeconds apart.
+    void trickle(const QString &path, const QByteArray &body, double pauseSeconds) {
+        QJsonObject r;
+        r[QStringLiteral("body_base64")] = QString::fromLatin1(body.toBase64());
+        r[QStringLiteral("trickle")] = pauseSeconds;
+        replies_[path] = r;
+        setReplies();
+    }
     void replyFile(const QString &path, const QString &file) {
         QJsonObject r;
         r[QStringLiteral("body_file")] = file;

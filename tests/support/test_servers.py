@@ -3,8 +3,10 @@
 
   test_servers.py http REPLIES LOG   HTTP server; answers from the JSON file REPLIES, read
                                      afresh for every request: {"/path": {"status": 200,
-                                     "body": "...", "body_file": "...", "stall": false}}; a
-                                     path that is not listed gets 404. Every request is
+                                     "body": "...", "body_file": "...", "stall": false,
+                                     "headers": {"Name": "value"}, "trickle": seconds}};
+                                     a path that is not listed gets 404; "trickle" sends the
+                                     body one byte at a time with that pause between bytes. Every request is
                                      appended to LOG as one JSON line: method, path, the
                                      header lines as sent, the body in base64.
   test_servers.py ftp HOME USER PASSWORD LOG
@@ -65,8 +67,20 @@ def http_server(replies_path, log_path):
             self.send_response(reply.get("status", 200))
             self.send_header("Content-Type", "text/html")
             self.send_header("Content-Length", str(len(data)))
+            for name, value in reply.get("headers", {}).items():
+                self.send_header(name, value)
             self.end_headers()
-            self.wfile.write(data)
+            pause = reply.get("trickle")
+            if not pause:
+                self.wfile.write(data)
+                return
+            try:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(pause)
+            except OSError:
+                pass  # the client gave up
 
         do_GET = handle_any
         do_POST = handle_any

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace ru4::net {
@@ -66,7 +68,13 @@ struct Job {
     Relay *relay = nullptr;
     std::chrono::steady_clock::time_point lastPost{};
     qint64 lastDone = -1;
-    std::atomic<bool> abort{false};
+    std::atomic<bool> abort{false};      // the program quits
+    std::atomic<bool> cancelled{false};  // the user cancelled
+    // overall deadline
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    qint64 deadlineSeconds = 60;
+    qint64 bytesPerSecond = 0;  // downloads: the deadline grows with the size at this rate
+    bool deadlineHit = false;
     // outcome
     QByteArray statusLine;
     CURLcode result = CURLE_OK;
@@ -108,11 +116,19 @@ size_t onHeader(char *data, size_t size, size_t count, void *user) {
 
 int onProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto *job = static_cast<Job *>(user);
-    if (job->abort)
+    if (job->abort || job->cancelled)
         return 1;
     const qint64 done = job->upload ? ulnow : dlnow;
     const qint64 total = job->upload ? ultotal : dltotal;
     const auto now = std::chrono::steady_clock::now();
+    qint64 allowed = job->deadlineSeconds;
+    if (job->bytesPerSecond > 0)
+        allowed = std::max(allowed, std::max(total, done) / job->bytesPerSecond);
+    if (now - job->started >= std::chrono::seconds(allowed)) {
+        job->deadlineSeconds = allowed;
+        job->deadlineHit = true;
+        return 1;
+    }
     const bool complete = total > 0 && done >= total;
     if (done != job->lastDone && (complete || now - job->lastPost >= std::chrono::milliseconds(40))) {
         job->lastDone = done;
@@ -124,10 +140,71 @@ int onProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
     return 0;
 }
 
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// During a blocking wait user input goes nowhere but to the cancel control, and a window is
+// not closed by the window system meanwhile.
+class InputGate : public QObject {
+public:
+    explicit InputGate(QObject *allowed) : allowed_(allowed) { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputGate() override {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *target, QEvent *event) override {
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        if (!isUserInput(event->type()))
+            return false;
+        for (QObject *o = target; o; o = o->parent())
+            if (o == allowed_)
+                return false;
+        return true;
+    }
+
+private:
+    QPointer<QObject> allowed_;
+};
+
 QString hostOf(const QUrl &url) { return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment); }
 
+}  // namespace
+
+// The client's side of a transfer that runs.
+struct ClientAccess {
+    static void run(Client &client, Job &job);
+};
+
+namespace {
+
 // Runs the prepared handle on a worker thread while the caller's thread keeps its events going.
-void run(Job &job, const TransferEvents &events) {
+void run(Job &job, const TransferEvents &events, Wait wait, QObject *cancelControl) {
     Relay relay(events);
     job.relay = &relay;
     curl_easy_setopt(job.curl, CURLOPT_ERRORBUFFER, job.error);
@@ -137,6 +214,10 @@ void run(Job &job, const TransferEvents &events) {
     curl_easy_setopt(job.curl, CURLOPT_NOSIGNAL, 1L);
 
     QEventLoop loop;
+    std::optional<InputGate> gate;
+    if (wait == Wait::Blocking && cancelControl)
+        gate.emplace(cancelControl);
+    const auto flags = wait == Wait::Background || cancelControl ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
     std::atomic<bool> finished{false};
     std::thread worker([&] {
         job.result = curl_easy_perform(job.curl);
@@ -144,13 +225,14 @@ void run(Job &job, const TransferEvents &events) {
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     while (!finished) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(flags);
         // Returning early means that something ended every event loop (the program quits):
         // the transfer stops at its next progress report.
         if (!finished)
             job.abort = true;
     }
     worker.join();
+    gate.reset();
     // Progress still waiting in the queue is delivered before the end.
     QCoreApplication::sendPostedEvents(&relay);
     relay.finish();
@@ -173,6 +255,10 @@ void check(Job &job, const QUrl &url, const Timeouts &timeouts) {
     case CURLE_LOGIN_DENIED:
         fail(url, QStringLiteral("the server refused the log-in."));
     case CURLE_ABORTED_BY_CALLBACK:
+        if (job.cancelled)
+            throw Cancelled(QStringLiteral("%1: %2").arg(hostOf(url), QStringLiteral("the transfer was cancelled.")));
+        if (job.deadlineHit)
+            fail(url, QStringLiteral("the transfer did not finish within %1 s.").arg(job.deadlineSeconds));
         fail(url, QStringLiteral("the transfer was cancelled."));
     default: {
         const QString detail = job.error[0] ? QString::fromLocal8Bit(job.error) : QString::fromUtf8(curl_easy_strerror(job.result));
@@ -181,6 +267,13 @@ void check(Job &job, const QUrl &url, const Timeouts &timeouts) {
     }
     long status = 0;
     curl_easy_getinfo(job.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (url.scheme().startsWith(QLatin1String("http")) && job.file && (status < 200 || status > 299)) {
+        // A redirect or any other answer that is not the file itself saves nothing.
+        const QString line = job.statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : QString::fromLatin1(job.statusLine);
+        if (status == 404)
+            throw NotFound(QStringLiteral("%1: %2").arg(hostOf(url), line));
+        fail(url, QStringLiteral("the server answered \"%1\" instead of the file.").arg(line));
+    }
     if (url.scheme().startsWith(QLatin1String("http")) && status >= 400) {
         const QString line = job.statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : QString::fromLatin1(job.statusLine);
         if (status == 404)
@@ -214,6 +307,7 @@ void prepare(Handle &h, Job &job, const QUrl &url, const Timeouts &timeouts) {
     const QByteArray encoded = url.toEncoded();
     CURL *c = h.get();
     job.curl = c;
+    job.deadlineSeconds = std::max(1, timeouts.replySeconds);
     curl_easy_setopt(c, CURLOPT_URL, encoded.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connectSeconds));
@@ -245,7 +339,7 @@ QByteArray Client::post(const QUrl &url, const QByteArray &formBody) {
     curl_easy_setopt(h.get(), CURLOPT_POST, 1L);
     curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody.size()));
     curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, formBody.constData());
-    run(job, events);
+    ClientAccess::run(*this, job);
     check(job, url, timeouts);
     return job.memory;
 }
@@ -257,7 +351,7 @@ QByteArray Client::get(const QUrl &url, qint64 maxBytes) {
     prepareHttp(h, job, url, timeouts);
     curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, h.headers());
     curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
-    run(job, events);
+    ClientAccess::run(*this, job);
     check(job, url, timeouts);
     return job.memory;
 }
@@ -271,11 +365,12 @@ void Client::getToFile(const QUrl &url, const QString &path, qint64 maxBytes) {
     job.maxBytes = maxBytes;
     job.file = &file;
     prepareHttp(h, job, url, timeouts);
+    job.bytesPerSecond = std::max<qint64>(1, timeouts.downloadBytesPerSecond);
     curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, h.headers());
     curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
     // An error status ends the transfer before its page lands in the file.
     curl_easy_setopt(h.get(), CURLOPT_FAILONERROR, 0L);
-    run(job, events);
+    ClientAccess::run(*this, job);
     try {
         check(job, url, timeouts);
         if (!file.flush())
@@ -322,8 +417,24 @@ void Client::ftpAppend(const FtpAccount &account, const QString &directory, cons
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
     if (account.server.scheme() == QLatin1String("ftps"))
         curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    run(job, events);
+    ClientAccess::run(*this, job);
     check(job, url, timeouts);
+}
+
+void ClientAccess::run(Client &client, Job &job) {
+    std::atomic<bool> *outer = client.running_;
+    client.running_ = &job.cancelled;
+    struct Restore {
+        Client &c;
+        std::atomic<bool> *outer;
+        ~Restore() { c.running_ = outer; }
+    } restore{client, outer};
+    ru4::net::run(job, client.events, client.wait, client.cancelControl);
+}
+
+void Client::cancel() {
+    if (running_)
+        *running_ = true;
 }
 
 PendingFile::PendingFile(const QString &target) : target_(target) {

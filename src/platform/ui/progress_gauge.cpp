@@ -1,5 +1,8 @@
 #include "platform/ui/progress_gauge.h"
 
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPushButton>
 #include <cmath>
 
 namespace ru4 {
@@ -28,6 +31,40 @@ void ProgressGauge::setProgress(int progress) {
                                      "QProgressBar::chunk { background-color: %1; }")
                           .arg(c.name()));
     }
+}
+
+void ProgressGauge::setVisible(bool visible) {
+    QProgressBar::setVisible(visible);
+    if (row_)
+        row_->setVisible(visible);
+}
+
+QPushButton *ProgressGauge::cancelButton() {
+    if (cancel_)
+        return cancel_;
+    QWidget *parent = parentWidget();
+    auto *button = new QPushButton(QStringLiteral("Storno"), parent);
+    button->setObjectName(QStringLiteral("Storno1"));
+    button->setFixedHeight(height());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->hide();
+    if (parent && parent->layout()) {
+        auto *row = new QWidget(parent);
+        if (QLayoutItem *old = parent->layout()->replaceWidget(this, row, Qt::FindChildrenRecursively)) {
+            delete old;
+            auto *layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(4);
+            layout->addWidget(this, 1);
+            layout->addWidget(button);
+            row_ = row;
+            row->setVisible(!isHidden());
+        } else {
+            delete row;
+        }
+    }
+    cancel_ = button;
+    return button;
 }
 
 }  // namespace ru4
