@@ -4,6 +4,7 @@
 #include "platform/error/error.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/rtf/rtf.h"
+#include "recovery/rich_runs.h"
 
 #include <QFile>
 #include <QScrollBar>
@@ -13,8 +14,15 @@
 namespace ru4::recovery {
 
 QByteArray snapshotBytes(const Snapshot &snapshot) {
-    if (snapshot.header.kind == Kind::Rich)
+    if (snapshot.header.kind == Kind::Rich) {
+        if (snapshot.runs) {
+            const std::unique_ptr<QTextDocument> document = snapshot.runs->build();
+            if (!document)
+                throw Error(QStringLiteral("The document taken for \"%1\" does not hold together.").arg(snapshot.header.name));
+            return rtf::save(document.get());
+        }
         return snapshot.rich ? rtf::save(snapshot.rich.get()) : QByteArray();
+    }
     QString text = snapshot.plain;
     for (QChar &c : text)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
@@ -41,7 +49,9 @@ Writer::~Writer() {
 Snapshot Writer::take(RichEdit &editor, Header header) {
     Snapshot s;
     QTextDocument *document = editor.document();
-    if (header.kind == Kind::Rich) {
+    if (header.kind == Kind::Rich && RichRuns::canTake(*document)) {
+        s.runs = RichRuns::take(*document);
+    } else if (header.kind == Kind::Rich) {
         // The copy belongs to the writer's thread from here on; the editor's document is never
         // read there.
         QTextDocument *copy = document->clone();
@@ -100,6 +110,7 @@ void Writer::perform(const QString &path, Job &job) {
     Snapshot &s = job.snapshot;
     const QByteArray bytes = snapshotBytes(s);
     s.rich.reset();  // the copy of the document is not needed any more
+    s.runs.reset();
     s.header.size = bytes.size();
     writeDurably(path, encode(s.header, CompressStream(bytes)));
 }

@@ -3,8 +3,8 @@
 // thread.
 //
 // The interface thread only takes the document in one step: a plain document's text as one
-// string, a rich document as a copy of the editor's QTextDocument (handed to the writer's
-// thread). Turning it into RTF or bytes of its encoding, compressing and writing happen on one
+// string, a rich document as its text, formats and runs (RichRuns), or, when it has tables or
+// other frames, as a copy of the editor's QTextDocument handed to the writer's thread. Turning it into RTF or bytes of its encoding, compressing and writing happen on one
 // writer thread, one job after another, so the copies of a document are written in the order
 // they were taken. A job still waiting is replaced by a newer one for the same file.
 
@@ -27,9 +27,12 @@ class RichEdit;
 
 namespace ru4::recovery {
 
+struct RichRuns;
+
 struct Snapshot {
     Header header;
-    std::shared_ptr<QTextDocument> rich;  // rich documents: a copy living on the writer's thread
+    std::shared_ptr<const RichRuns> runs;   // rich documents: their paragraphs and runs
+    std::shared_ptr<QTextDocument> rich;  // rich documents with frames: a copy living on the writer's thread
     QString plain;                        // plain documents: the raw text
 };
 

@@ -1,0 +1,82 @@
+// A rich document taken as its runs and built again on the writer's side writes the same RTF
+// as the editor's document itself.
+#include "platform/rtf/rtf.h"
+#include "recovery/rich_runs.h"
+#include "recovery/recovery_writer.h"
+#include "platform/richedit/rich_edit.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <gtest/gtest.h>
+
+namespace ru4::recovery {
+namespace {
+
+QByteArray pngPicture() {
+    QImage image(5, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toHex();
+}
+
+QByteArray fixture(const char *name) {
+    QFile f(QStringLiteral(RU4_SOURCE_DIR "/tests/platform/rtf/fixtures/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(RichRuns, TakenDocumentWritesTheSameRtf) {
+    const struct {
+        const char *what;
+        QByteArray rtf;
+        bool runs;  // taken as runs (no frames), else cloned
+    } cases[] = {
+        {"empty", "{\\rtf1 }", true},
+        {"formats", "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                    "\\f0\\fs24 Plain {\\b bold} {\\i\\cf1 red italic} {\\f1\\ul mono}\\par "
+                    "\\qc\\li720\\fi-360 Centred \\u283?e\\par\\pard\\tx2000\\tqr\\tldot\\tx5000 a\\tab b\\tab c\\par}", true},
+        {"lists", "{\\rtf1\\ansi{\\*\\pn\\pnlvlblt\\pnindent360{\\pntxtb\\'b7}}\\pard{\\pntext\\'b7\\tab}one\\par"
+                  "{\\pntext\\'b7\\tab}two\\par\\pard plain\\par"
+                  "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360}{\\pntext 1.\\tab}first\\par{\\pntext 2.\\tab}second\\par}", true},
+        {"picture", "{\\rtf1\\ansi before {\\pict\\pngblip\\picw5\\pich4\\picwgoal75\\pichgoal60 " + pngPicture() +
+                        "} after\\par}", true},
+        {"writer style", fixture("writer_style.rtf"), true},
+        {"word style", fixture("word_style.rtf"), false},
+        {"pandoc", fixture("pandoc.rtf"), false},
+        {"table", "{\\rtf1 before\\par\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\pard after\\par}", false},
+    };
+    Writer writer;
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.rtf.isEmpty()) << c.what;
+        RichEdit editor;
+        editor.loadFromStream(c.rtf);
+        Header h;
+        h.name = QStringLiteral("d.rtf");
+        const Snapshot s = writer.take(editor, h);
+        EXPECT_EQ(s.runs != nullptr, c.runs) << c.what;
+        EXPECT_EQ(s.rich != nullptr, !c.runs) << c.what;
+        EXPECT_EQ(snapshotBytes(s), rtf::save(editor.document())) << c.what;
+        if (s.runs)
+            EXPECT_EQ(s.runs->build()->toPlainText(), editor.document()->toPlainText()) << c.what;
+    }
+}
+
+TEST(RichRuns, RunsThatDoNotMatchTheTextBuildNothing) {
+    QTextDocument original;
+    rtf::load(&original, "{\\rtf1 one {\\b two}\\par three\\par}");
+    auto runs = RichRuns::take(original);
+    RichRuns shorter = *runs;
+    shorter.text.chop(2);
+    EXPECT_EQ(shorter.build(), nullptr);
+    RichRuns longer = *runs;
+    longer.text += QStringLiteral("xx");
+    EXPECT_EQ(longer.build(), nullptr);
+}
+
+}  // namespace
+}  // namespace ru4::recovery
