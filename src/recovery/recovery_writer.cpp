@@ -50,7 +50,11 @@ Snapshot Writer::take(RichEdit &editor, Header header) {
     Snapshot s;
     QTextDocument *document = editor.document();
     if (header.kind == Kind::Rich && RichRuns::canTake(*document)) {
-        s.runs = RichRuns::take(*document);
+        // The document's paragraphs are followed from the first copy on.
+        auto *tracker = document->findChild<RunsTracker *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!tracker)
+            tracker = new RunsTracker(document);
+        s.runs = tracker->take();
     } else if (header.kind == Kind::Rich) {
         // The copy belongs to the writer's thread from here on; the editor's document is never
         // read there.

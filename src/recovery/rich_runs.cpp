@@ -8,42 +8,64 @@
 #include <QTextList>
 #include <QUrl>
 
+#include <set>
+
 namespace ru4::recovery {
+
+namespace {
+// A change that touches more paragraphs than this is read again at the next copy instead of
+// at once (a load, replace all): the change itself stays as cheap as it was.
+constexpr int kMostParagraphsFollowed = 2000;
+}  // namespace
 
 bool RichRuns::canTake(const QTextDocument &document) { return document.rootFrame()->childFrames().isEmpty(); }
 
+RichRuns::Paragraph RichRuns::paragraphOf(const QTextBlock &b) {
+    Paragraph p;
+    p.blockFormat = b.blockFormatIndex();
+    p.charFormat = b.charFormatIndex();
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        p.runs.push_back({f.charFormatIndex(), f.length()});
+    }
+    return p;
+}
+
 std::shared_ptr<RichRuns> RichRuns::take(const QTextDocument &document) {
+    QVector<Paragraph> paragraphs;
+    paragraphs.reserve(document.blockCount());
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        paragraphs.push_back(paragraphOf(b));
+    return takeWith(document, std::move(paragraphs));
+}
+
+std::shared_ptr<RichRuns> RichRuns::takeWith(const QTextDocument &document, QVector<Paragraph> paragraphs) {
     auto r = std::make_shared<RichRuns>();
     r->text = document.toRawText();
     r->formats = document.allFormats();
     r->defaultFont = document.defaultFont();
     r->rootFormat = document.rootFrame()->frameFormat();
-    r->paragraphs.reserve(document.blockCount());
-    r->runs.reserve(document.blockCount() * 2);
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-        int runs = 0;
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const int format = f.charFormatIndex();
-            r->runs.push_back({format, f.length()});
-            ++runs;
-            const QTextFormat &cf = r->formats.at(format);
-            if (cf.isImageFormat()) {
-                const QString name = cf.toImageFormat().name();
-                if (!r->pictures.contains(name)) {
-                    QVariant picture = document.resource(QTextDocument::ImageResource, QUrl(name));
-                    // A pixmap belongs to the interface thread; the writer gets an image.
-                    if (picture.typeId() == QMetaType::QPixmap)
-                        picture = picture.value<QPixmap>().toImage();
-                    r->pictures.insert(name, picture);
-                }
-            }
+    r->paragraphs = std::move(paragraphs);
+    // Pictures and lists by the formats that name them: there are few formats, however long
+    // the document is. A picture no run uses any more costs nothing in the copy.
+    std::set<int> listObjects;
+    for (const QTextFormat &f : r->formats) {
+        if (f.isImageFormat()) {
+            const QString name = f.toImageFormat().name();
+            if (name.isEmpty() || r->pictures.contains(name))
+                continue;
+            QVariant picture = document.resource(QTextDocument::ImageResource, QUrl(name));
+            // A pixmap belongs to the interface thread; the writer gets an image.
+            if (picture.typeId() == QMetaType::QPixmap)
+                picture = picture.value<QPixmap>().toImage();
+            r->pictures.insert(name, picture);
+        } else if (f.isBlockFormat() && f.objectIndex() >= 0) {
+            listObjects.insert(f.objectIndex());
         }
-        const int blockFormat = b.blockFormatIndex();
-        r->paragraphs.push_back({blockFormat, b.charFormatIndex(), runs});
-        if (QTextList *list = b.textList(); list && !r->lists.contains(list->objectIndex()))
-            r->lists.insert(list->objectIndex(), list->format());
     }
+    for (int index : listObjects)
+        if (const auto *list = qobject_cast<const QTextList *>(document.object(index)))
+            r->lists.insert(index, list->format());
     return r;
 }
 
@@ -57,7 +79,6 @@ std::unique_ptr<QTextDocument> RichRuns::build() const {
     QTextCursor cursor(doc.get());
     QHash<int, QTextList *> madeLists;
     qsizetype at = 0;
-    qsizetype run = 0;
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const Paragraph &para = paragraphs[p];
         QTextBlockFormat bf = formats.value(para.blockFormat).toBlockFormat();
@@ -79,11 +100,8 @@ std::unique_ptr<QTextDocument> RichRuns::build() const {
             else
                 madeLists.insert(list, cursor.createList(lists.value(list).toListFormat()));
         }
-        for (int i = 0; i < para.runs; ++i, ++run) {
-            if (run >= runs.size())
-                return nullptr;
-            const Run &r = runs[run];
-            if (at + r.length > text.size())
+        for (const Run &r : para.runs) {
+            if (r.length < 0 || at + r.length > text.size())
                 return nullptr;
             cursor.insertText(text.mid(at, r.length), formats.value(r.format).toCharFormat());
             at += r.length;
@@ -92,6 +110,69 @@ std::unique_ptr<QTextDocument> RichRuns::build() const {
     if (at != text.size())
         return nullptr;
     return doc;
+}
+
+RunsTracker::RunsTracker(QTextDocument *document) : QObject(document), document_(document) {
+    connect(document, &QTextDocument::contentsChange, this, &RunsTracker::changed);
+}
+
+void RunsTracker::changed(int from, int removed, int added) {
+    if (!valid_)
+        return;
+    QTextDocument *doc = document_;
+    const int delta = doc->blockCount() - int(paragraphs_.size());
+    const QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(from + added);
+    if (!last.isValid())
+        last = doc->lastBlock();
+    if (!first.isValid()) {
+        valid_ = false;
+        return;
+    }
+    // The paragraphs first..last of the document now stand where first..last-delta stood:
+    // what follows them is the same text, numbered delta further on.
+    const int a = first.blockNumber();
+    const int b = last.blockNumber();
+    const int oldB = b - delta;
+    if (b < a || oldB < a - 1 || oldB >= paragraphs_.size() || b - a + 1 > kMostParagraphsFollowed) {
+        valid_ = false;
+        paragraphs_.clear();
+        return;
+    }
+    (void)removed;
+    const int common = qMin(b, oldB);
+    QTextBlock block = first;
+    for (int i = a; i <= common; ++i, block = block.next())
+        paragraphs_[i] = RichRuns::paragraphOf(block);
+    if (b > oldB) {
+        QVector<RichRuns::Paragraph> more;
+        for (int i = common + 1; i <= b; ++i, block = block.next())
+            more.push_back(RichRuns::paragraphOf(block));
+        paragraphs_.insert(common + 1, more.size(), RichRuns::Paragraph{});
+        std::move(more.begin(), more.end(), paragraphs_.begin() + common + 1);
+    } else if (oldB > b) {
+        paragraphs_.remove(b + 1, oldB - b);
+    }
+}
+
+std::shared_ptr<RichRuns> RunsTracker::take() {
+    QTextDocument *doc = document_;
+    if (!doc)
+        return nullptr;
+    if (valid_ && paragraphs_.size() == doc->blockCount()) {
+        auto r = RichRuns::takeWith(*doc, paragraphs_);  // shares the paragraphs until they change
+        qsizetype length = r->paragraphs.isEmpty() ? 0 : r->paragraphs.size() - 1;
+        for (const RichRuns::Paragraph &p : r->paragraphs)
+            for (const RichRuns::Run &run : p.runs)
+                length += run.length;
+        if (length == r->text.size())
+            return r;
+    }
+    auto r = RichRuns::take(*doc);
+    paragraphs_ = r->paragraphs;
+    valid_ = true;
+    ++fullReads_;
+    return r;
 }
 
 }  // namespace ru4::recovery

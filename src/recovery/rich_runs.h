@@ -1,15 +1,20 @@
 #pragma once
 // A rich document taken from the editor without copying it as a document: its raw text, its
-// formats as the document numbers them, and per paragraph and run the format numbers and
-// lengths. Reading these is a walk over the document's paragraphs and runs, much cheaper on the
-// interface thread than a clone of the document; the writer's thread builds a document of its
-// own from them, which writes the same RTF.
+// formats as the document numbers them, and per paragraph the format numbers and the lengths
+// of its runs. The writer's thread builds a document of its own from them, which writes the
+// same RTF.
+//
+// The paragraphs are kept up to date as the document changes (RunsTracker): a change re-reads
+// only the paragraphs it touched, so taking a copy costs the interface thread the raw text and
+// the formats, not a walk over every paragraph and run.
 //
 // Documents with frames of their own (tables, text boxes, the notes section) are not taken
 // this way (canTake() is false); the editor's document is cloned for them.
 
 #include <QFont>
 #include <QHash>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTextFormat>
 #include <QVariant>
@@ -17,34 +22,59 @@
 
 #include <memory>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace ru4::recovery {
 
 struct RichRuns {
-    struct Paragraph {
-        int blockFormat;
-        int charFormat;
-        int runs;  // how many of the runs below are this paragraph's
-    };
     struct Run {
         int format;
         int length;
     };
+    struct Paragraph {
+        int blockFormat = 0;
+        int charFormat = 0;
+        QVector<Run> runs;
+    };
     QString text;  // the raw text: one separator between paragraphs
     QVector<QTextFormat> formats;
     QVector<Paragraph> paragraphs;
-    QVector<Run> runs;
     QFont defaultFont;
     QTextFrameFormat rootFormat;
-    QHash<int, QTextFormat> lists;        // list object number -> its format
-    QHash<QString, QVariant> pictures;    // picture name -> the image resource
+    QHash<int, QTextFormat> lists;      // list object number -> its format
+    QHash<QString, QVariant> pictures;  // picture name -> the image resource
 
     static bool canTake(const QTextDocument &document);
+    // Reads every paragraph.
     static std::shared_ptr<RichRuns> take(const QTextDocument &document);
+    static Paragraph paragraphOf(const QTextBlock &block);
     // A document of the calling thread with the taken document's content; nullptr when the
     // text does not match the runs.
     std::unique_ptr<QTextDocument> build() const;
+
+    // The text, formats, lists and pictures of document beside the given paragraphs.
+    static std::shared_ptr<RichRuns> takeWith(const QTextDocument &document, QVector<Paragraph> paragraphs);
+};
+
+// Keeps a document's paragraphs as RichRuns paragraphs while it changes.
+class RunsTracker : public QObject {
+    Q_OBJECT
+public:
+    explicit RunsTracker(QTextDocument *document);
+    // The document as it is now; the paragraphs are read afresh when a change was too large to
+    // follow (a load) or they no longer match the document.
+    std::shared_ptr<RichRuns> take();
+    bool following() const { return valid_; }
+    // How often every paragraph was read.
+    int fullReads() const { return fullReads_; }
+
+private:
+    void changed(int from, int removed, int added);
+    QPointer<QTextDocument> document_;
+    QVector<RichRuns::Paragraph> paragraphs_;
+    bool valid_ = false;
+    int fullReads_ = 0;
 };
 
 }  // namespace ru4::recovery

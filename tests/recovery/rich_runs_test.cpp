@@ -10,6 +10,10 @@
 #include <QImage>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
+
+#include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace ru4::recovery {
@@ -76,6 +80,55 @@ TEST(RichRuns, RunsThatDoNotMatchTheTextBuildNothing) {
     RichRuns longer = *runs;
     longer.text += QStringLiteral("xx");
     EXPECT_EQ(longer.build(), nullptr);
+}
+
+
+// Edits of every kind, each followed by a copy: the paragraphs followed through the changes
+// give the same RTF as the document.
+TEST(RichRuns, FollowedParagraphsMatchTheDocumentThroughEdits) {
+    RichEdit editor;
+    editor.loadFromStream("{\\rtf1\\ansi one {\\b two}\\par three\\par\\qc four {\\i five}\\par six\\par}");
+    QTextDocument *doc = editor.document();
+    Writer writer;
+    Header h;
+    h.name = QStringLiteral("d.rtf");
+    auto check = [&](const char *step) {
+        const Snapshot s = writer.take(editor, h);
+        ASSERT_NE(s.runs, nullptr) << step;
+        EXPECT_EQ(snapshotBytes(s), rtf::save(doc)) << step;
+    };
+    check("start");
+    auto *tracker = doc->findChild<RunsTracker *>();
+    ASSERT_NE(tracker, nullptr);
+    QTextCursor c(doc);
+    const std::function<void()> edits[] = {
+        [&] { c.setPosition(2); c.insertText(QStringLiteral("x")); },
+        [&] { c.setPosition(5); c.insertText(QStringLiteral("A\nB\nC")); },  // new paragraphs
+        [&] { c.setPosition(1); c.setPosition(14, QTextCursor::KeepAnchor); c.removeSelectedText(); },
+        [&] { QTextCharFormat f; f.setFontUnderline(true); c.setPosition(0); c.setPosition(9, QTextCursor::KeepAnchor); c.mergeCharFormat(f); },
+        [&] { QTextBlockFormat f; f.setAlignment(Qt::AlignRight); c.setPosition(3); c.mergeBlockFormat(f); },
+        [&] { c.setPosition(3); QTextListFormat f; f.setStyle(QTextListFormat::ListDisc); c.createList(f); },
+        [&] { c.movePosition(QTextCursor::End); c.insertBlock(); c.insertText(QStringLiteral("end")); },
+        [&] { c.setPosition(0); c.insertText(QString(QChar(0x2029)) + QStringLiteral("top")); },
+        [&] { doc->undo(); },
+        [&] { doc->undo(); },
+        [&] { doc->redo(); },
+        [&] { c.beginEditBlock(); c.setPosition(1); c.insertText(QStringLiteral("p\nq")); c.setPosition(8); c.deleteChar(); c.endEditBlock(); },
+        [&] { c.select(QTextCursor::Document); c.removeSelectedText(); },
+        [&] { c.insertText(QStringLiteral("again")); },
+    };
+    int n = 0;
+    for (const auto &edit : edits) {
+        edit();
+        EXPECT_TRUE(tracker->following()) << "edit " << n;
+        check(("edit " + std::to_string(n++)).c_str());
+    }
+    EXPECT_EQ(tracker->fullReads(), 1);  // every later copy came from the followed paragraphs
+    // A change too large to follow is read again at the next copy.
+    editor.loadFromStream("{\\rtf1 " + QByteArray("line\\par ").repeated(3000) + "}");
+    EXPECT_FALSE(tracker->following());
+    check("load");
+    EXPECT_EQ(tracker->fullReads(), 2);
 }
 
 }  // namespace
