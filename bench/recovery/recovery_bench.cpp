@@ -2,11 +2,14 @@
 // 1, 5 and 10 MB (plain and rich), measured in one run:
 //   Keystroke            one character typed into the real main window (the recovery
 //                        subsystem's change handler included)
-//   CopyOnInterface      what the interface thread does for a copy: the document taken in one
-//                        step and handed to the writer
+//   CopyOnInterface      what the interface thread does for a copy after a keystroke: the
+//                        document taken in one step and handed to the writer (counter
+//                        first_ms: the document's first copy, which reads every paragraph)
 //   CopyAllOnInterface   the peer: the whole copy (RTF or encoding, compression, durable write)
 //                        done where it was taken, as it would cost without the writer thread
-// CopyOnInterface reports its ratio to the keystroke and to the peer, and its milliseconds.
+// CopyOnInterface reports its ratio to the keystroke and to the peer, its milliseconds (ms)
+// and the interface thread's processor time (cpu_ms: what the copy costs on a machine that is
+// busy with other work as well), and the processor time of the first keystroke after a copy.
 //
 //   build/bench/recovery_bench --benchmark_min_time=0.2
 #include "app/main_window.h"
@@ -23,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -97,6 +101,13 @@ void typeOne(ru4::RichEdit *e) {
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The processor time of the calling thread: on a shared machine, the work itself.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void BM_Keystroke(benchmark::State &state) {
     Window w(state.range(1), state.range(0) != 0);
     double total = 0;
@@ -134,17 +145,30 @@ void BM_CopyOnInterface(benchmark::State &state) {
     Window w(state.range(1), state.range(0) != 0);
     Writer &writer = w.recovery().writer();
     const QString path = w.dir.path() + QStringLiteral("/copy.ru4r");
-    double total = 0;
+    // The first copy of a document reads all of it (later ones follow its changes).
+    const auto first = std::chrono::steady_clock::now();
+    writer.write(path, writer.take(*w.editor, w.header()));
+    state.counters["first_ms"] = seconds(std::chrono::steady_clock::now() - first) * 1e3;
+    writer.flush();
+    double total = 0, cpu = 0, keyCpu = 0;
     for (auto _ : state) {
-        typeOne(w.editor);  // a change to copy (not timed)
+        // A change to copy (not timed): the first keystroke after a copy, whose paragraph list
+        // is no longer shared with the copy taken, is counted apart.
+        const double k0 = threadSeconds();
+        typeOne(w.editor);
+        keyCpu += threadSeconds() - k0;
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadSeconds();
         writer.write(path, writer.take(*w.editor, w.header()));
+        cpu += threadSeconds() - c0;
         const double t = seconds(std::chrono::steady_clock::now() - t0);
         state.SetIterationTime(t);
         total += t;
         writer.flush();  // the writer's work is not the interface thread's (not timed)
     }
     const double mean = total / double(state.iterations());
+    state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
+    state.counters["key_after_copy_cpu_ms"] = keyCpu / double(state.iterations()) * 1e3;
     const auto key = std::make_pair(int(state.range(0)), state.range(1));
     state.counters["ms"] = mean * 1e3;
     if (keystrokeSeconds.count(key))

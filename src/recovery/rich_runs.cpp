@@ -31,6 +31,13 @@ RichRuns::Paragraph RichRuns::paragraphOf(const QTextBlock &b) {
     return p;
 }
 
+qsizetype RichRuns::lengthOf(const Paragraph &paragraph) {
+    qsizetype n = 0;
+    for (const Run &r : paragraph.runs)
+        n += r.length;
+    return n;
+}
+
 std::shared_ptr<RichRuns> RichRuns::take(const QTextDocument &document) {
     QVector<Paragraph> paragraphs;
     paragraphs.reserve(document.blockCount());
@@ -142,15 +149,22 @@ void RunsTracker::changed(int from, int removed, int added) {
     (void)removed;
     const int common = qMin(b, oldB);
     QTextBlock block = first;
-    for (int i = a; i <= common; ++i, block = block.next())
-        paragraphs_[i] = RichRuns::paragraphOf(block);
+    for (int i = a; i <= common; ++i, block = block.next()) {
+        RichRuns::Paragraph now = RichRuns::paragraphOf(block);
+        length_ += RichRuns::lengthOf(now) - RichRuns::lengthOf(paragraphs_[i]);
+        paragraphs_[i] = std::move(now);
+    }
     if (b > oldB) {
         QVector<RichRuns::Paragraph> more;
-        for (int i = common + 1; i <= b; ++i, block = block.next())
+        for (int i = common + 1; i <= b; ++i, block = block.next()) {
             more.push_back(RichRuns::paragraphOf(block));
+            length_ += RichRuns::lengthOf(more.back()) + 1;
+        }
         paragraphs_.insert(common + 1, more.size(), RichRuns::Paragraph{});
         std::move(more.begin(), more.end(), paragraphs_.begin() + common + 1);
     } else if (oldB > b) {
+        for (int i = b + 1; i <= oldB; ++i)
+            length_ -= RichRuns::lengthOf(paragraphs_[i]) + 1;
         paragraphs_.remove(b + 1, oldB - b);
     }
 }
@@ -161,15 +175,14 @@ std::shared_ptr<RichRuns> RunsTracker::take() {
         return nullptr;
     if (valid_ && paragraphs_.size() == doc->blockCount()) {
         auto r = RichRuns::takeWith(*doc, paragraphs_);  // shares the paragraphs until they change
-        qsizetype length = r->paragraphs.isEmpty() ? 0 : r->paragraphs.size() - 1;
-        for (const RichRuns::Paragraph &p : r->paragraphs)
-            for (const RichRuns::Run &run : p.runs)
-                length += run.length;
-        if (length == r->text.size())
+        if (length_ == r->text.size())
             return r;
     }
     auto r = RichRuns::take(*doc);
     paragraphs_ = r->paragraphs;
+    length_ = paragraphs_.isEmpty() ? 0 : paragraphs_.size() - 1;
+    for (const RichRuns::Paragraph &p : paragraphs_)
+        length_ += RichRuns::lengthOf(p);
     valid_ = true;
     ++fullReads_;
     return r;

@@ -49,6 +49,7 @@ struct RichRuns {
     // Reads every paragraph.
     static std::shared_ptr<RichRuns> take(const QTextDocument &document);
     static Paragraph paragraphOf(const QTextBlock &block);
+    static qsizetype lengthOf(const Paragraph &paragraph);
     // A document of the calling thread with the taken document's content; nullptr when the
     // text does not match the runs.
     std::unique_ptr<QTextDocument> build() const;
@@ -73,6 +74,7 @@ private:
     void changed(int from, int removed, int added);
     QPointer<QTextDocument> document_;
     QVector<RichRuns::Paragraph> paragraphs_;
+    qsizetype length_ = 0;  // of the text the paragraphs stand for, separators included
     bool valid_ = false;
     int fullReads_ = 0;
 };
