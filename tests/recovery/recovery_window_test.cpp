@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -263,6 +264,36 @@ TEST(RecoveryWindowTest, SaveAsDiscardLaterAndASecondProgramMeanwhile) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(copyFiles(f.recoveryDir()).isEmpty());
     EXPECT_EQ(f.tabs().count(), 0);
+}
+
+
+// The window's texts come from the language in force; every shipped language has them all.
+TEST(RecoveryWindowTest, TextsFollowTheLanguageFile) {
+    const QString shipped = QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/");
+    const char *keys[] = {"titulek", "popis", "dokument", "cas", "velikost", "obnovit", "ulozitjako", "zahodit", "pozdeji",
+                          "zahoditotazka"};
+    for (const char *language : {"cz.ini", "sk.ini", "gb.ini"}) {
+        const IniFile file(shipped + QLatin1String(language));
+        for (const char *key : keys)
+            EXPECT_FALSE(file.readString(QStringLiteral("OBNOVA"), QLatin1String(key), QString()).isEmpty())
+                << language << " " << key;
+    }
+    RecoveryFixture f;
+    QFile::copy(shipped + QStringLiteral("gb.ini"), f.dir.file("jazyky/gb.ini"));
+    f.start();
+    f.newDocument(QStringLiteral("text"));
+    f.endUncleanly();
+    f.writeSettings("[NASTAVENI]\r\njazyk=gb.ini\r\n");
+    f.start();
+    RecoveryWindow *window = f.recovery().recoveryWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Document recovery"));
+    EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("RestoreButton"))->text(), QStringLiteral("Restore"));
+    EXPECT_EQ(window->list()->headerItem()->text(2), QStringLiteral("Size"));
+    window->selectRows({0});
+    f.prompts.answerBox(MessageAnswer::Yes);
+    window->DiscardClick();
+    EXPECT_TRUE(f.prompts.messages().join(u'\n').contains(QStringLiteral("Discard the unsaved changes")));
 }
 
 }  // namespace
