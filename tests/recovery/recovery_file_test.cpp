@@ -1,5 +1,6 @@
 // The copy format, the durable write (also on a full disk), the writer thread and the session
 // folders' ownership.
+#include "documents/app_paths.h"
 #include "documents/compressed_document.h"
 #include "platform/error/error.h"
 #include "recovery/recovery_file.h"
@@ -209,6 +210,31 @@ TEST(RecoverySession, LockOfAProgramThatDiedIsTaken) {
     lock.write(QByteArray::number(pid) + "\nru4\n\n");
     lock.close();
     EXPECT_EQ(claimOrphans(dir.path()).size(), 1u);
+}
+
+
+TEST(RecoverySession, FolderFollowsTheProgramsMode) {
+    TempFolder dir;
+    const QByteArray home = qgetenv("HOME"), state = qgetenv("XDG_STATE_HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    const struct {
+        const char *stateHome;
+        QString expected;
+    } cases[] = {
+        {"/somewhere/state", QStringLiteral("/somewhere/state/ru4/recovery")},
+        {"relative/state", dir.path() + QStringLiteral("/.local/state/ru4/recovery")},  // not absolute: ignored
+        {"", dir.path() + QStringLiteral("/.local/state/ru4/recovery")},
+    };
+    for (const auto &c : cases) {
+        qputenv("XDG_STATE_HOME", c.stateHome);
+        EXPECT_EQ(recoveryFolder(AppPaths::installed(QStringLiteral("/usr/lib/ru4"), dir.file("c"), dir.file("d"))), c.expected)
+            << c.stateHome;
+        EXPECT_EQ(recoveryFolder(AppPaths(QStringLiteral("/opt/portable"))), QStringLiteral("/opt/portable/recovery"));
+    }
+    qputenv("HOME", home);
+    qputenv("XDG_STATE_HOME", state);
+    if (state.isEmpty())
+        qunsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace
