@@ -48,8 +48,10 @@ QString sampleText(qint64 bytes) {
 }
 
 // RTF of about that many bytes of text, with a bold and an italic run in every paragraph.
-QByteArray sampleRtf(qint64 bytes) {
+QByteArray sampleRtf(qint64 bytes, bool table) {
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}\\f0\\fs20 ";
+    if (table)
+        rtf += "\\trowd\\cellx3000\\cellx6000 a\\cell b\\cell\\row\\pard ";
     const QByteArray paragraph = "Prilis {\\b zlutoucky} kun upel {\\i dabelske} ody, {\\f1 zatimco} rychla hneda liska "
                                  "skace pres lineho psa. Prilis zlutoucky kun upel dabelske ody.\\par\n";
     rtf.reserve(bytes + 4096);
@@ -63,7 +65,9 @@ struct Window {
     ru4::ScriptedPrompts prompts;
     std::unique_ptr<ru4::TForm1> form;
     ru4::RichEdit *editor = nullptr;
-    Window(qint64 bytes, bool rich) {
+    // kind: 0 plain, 1 rich, 2 rich with a table (taken as a clone of the document)
+    Window(qint64 bytes, int kind) {
+        const bool rich = kind != 0;
         form = std::make_unique<ru4::TForm1>(ru4::TForm1::Options{ru4::AppPaths(dir.path()), &prompts, nullptr, {}});
         form->FormCreate();
         form->Noveokno1Click();
@@ -71,7 +75,7 @@ struct Window {
         editor->setWordWrap(false);
         if (rich) {
             editor->setStreamFormat(ru4::StreamFormat::RichText);
-            editor->loadFromStream(sampleRtf(bytes));
+            editor->loadFromStream(sampleRtf(bytes, kind == 2));
         } else {
             // A plain text file: the caption says so.
             form->tabs().setCaption(form->tabs().activeTab(), dir.path() + QStringLiteral("/text.txt"));
@@ -91,6 +95,8 @@ struct Window {
     }
 };
 
+const char *const kLabels[] = {"plain", "rich", "rich with a table"};
+
 std::map<std::pair<int, qint64>, double> keystrokeSeconds, wholeSeconds;  // (rich, size) -> s
 
 void typeOne(ru4::RichEdit *e) {
@@ -109,7 +115,7 @@ double threadSeconds() {
 }
 
 void BM_Keystroke(benchmark::State &state) {
-    Window w(state.range(1), state.range(0) != 0);
+    Window w(state.range(1), int(state.range(0)));
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -119,11 +125,11 @@ void BM_Keystroke(benchmark::State &state) {
         total += t;
     }
     keystrokeSeconds[{int(state.range(0)), state.range(1)}] = total / double(state.iterations());
-    state.SetLabel(state.range(0) ? "rich" : "plain");
+    state.SetLabel(kLabels[state.range(0)]);
 }
 
 void BM_CopyAllOnInterface(benchmark::State &state) {
-    Window w(state.range(1), state.range(0) != 0);
+    Window w(state.range(1), int(state.range(0)));
     Writer &writer = w.recovery().writer();
     const QString path = w.dir.path() + QStringLiteral("/whole.ru4r");
     double total = 0;
@@ -138,11 +144,11 @@ void BM_CopyAllOnInterface(benchmark::State &state) {
         total += t;
     }
     wholeSeconds[{int(state.range(0)), state.range(1)}] = total / double(state.iterations());
-    state.SetLabel(state.range(0) ? "rich" : "plain");
+    state.SetLabel(kLabels[state.range(0)]);
 }
 
 void BM_CopyOnInterface(benchmark::State &state) {
-    Window w(state.range(1), state.range(0) != 0);
+    Window w(state.range(1), int(state.range(0)));
     Writer &writer = w.recovery().writer();
     const QString path = w.dir.path() + QStringLiteral("/copy.ru4r");
     // The first copy of a document reads all of it (later ones follow its changes).
@@ -176,13 +182,14 @@ void BM_CopyOnInterface(benchmark::State &state) {
     if (wholeSeconds.count(key))
         state.counters["share_of_whole"] = mean / wholeSeconds[key];
     state.counters["failed"] = writer.result().failed;
-    state.SetLabel(state.range(0) ? "rich" : "plain");
+    state.SetLabel(kLabels[state.range(0)]);
 }
 
 void sizes(benchmark::internal::Benchmark *b) {
-    for (int rich : {0, 1})
+    for (int kind : {0, 1})
         for (qint64 mb : {1, 5, 10})
-            b->Args({rich, mb << 20});
+            b->Args({kind, mb << 20});
+    b->Args({2, 1 << 20});
     b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 

@@ -29,6 +29,12 @@ const QString kLogind = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 
+// A connection of its own, so that the program's other uses of the system bus never share
+// its state (or its end, when the bus goes away).
+QDBusConnection systemBus() {
+    return QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("ru4-session-end"));
+}
+
 }  // namespace
 
 SessionEnd &SessionEnd::instance() {
@@ -75,7 +81,7 @@ void SessionEnd::watchLogind() {
     if (logindWatched_)
         return;
     logindWatched_ = true;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = systemBus();
     if (!bus.isConnected())
         return;
     bus.connect(kLogind, kLogindPath, kManager, QStringLiteral("PrepareForShutdown"), this,
@@ -87,7 +93,7 @@ void SessionEnd::takeDelayLock() {
     QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kLogindPath, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("shutdown") << QStringLiteral("RU4")
          << QStringLiteral("Recovery copies of unsaved documents are written") << QStringLiteral("delay");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call, QDBus::Block, 5000);
+    const QDBusReply<QDBusUnixFileDescriptor> reply = systemBus().call(call, QDBus::Block, 5000);
     if (reply.isValid())
         delayLock_ = reply.value();
 }
