@@ -23,7 +23,7 @@ QByteArray snapshotBytes(const Snapshot &snapshot) {
         }
         return snapshot.rich ? rtf::save(snapshot.rich.get()) : QByteArray();
     }
-    QString text = snapshot.plain;
+    QString text = snapshot.runs ? snapshot.runs->plainText() : snapshot.plain;
     for (QChar &c : text)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = u'\n';
@@ -49,8 +49,8 @@ Writer::~Writer() {
 Snapshot Writer::take(RichEdit &editor, Header header) {
     Snapshot s;
     QTextDocument *document = editor.document();
-    if (header.kind == Kind::Rich && RichRuns::canTake(*document)) {
-        // The document's paragraphs are followed from the first copy on.
+    if (RichRuns::canTake(*document)) {
+        // The document's paragraphs are followed from its first copy on.
         auto *tracker = document->findChild<RunsTracker *>(QString(), Qt::FindDirectChildrenOnly);
         if (!tracker)
             tracker = new RunsTracker(document);
@@ -63,9 +63,9 @@ Snapshot Writer::take(RichEdit &editor, Header header) {
         s.rich.reset(copy, [](QTextDocument *d) { delete d; });
     } else {
         s.plain = document->toRawText();
-        if (header.encoding.isEmpty())
-            header.encoding = QStringLiteral("UTF-8");
     }
+    if (header.kind == Kind::Plain && header.encoding.isEmpty())
+        header.encoding = QStringLiteral("UTF-8");
     const QTextCursor cursor = editor.textCursor();
     header.caret = cursor.position();
     header.anchor = cursor.anchor();

@@ -2,9 +2,9 @@
 // Taking a document from the editor and writing its recovery copy off the user-interface
 // thread.
 //
-// The interface thread only takes the document in one step: a plain document's text as one
-// string, a rich document as its text, formats and runs (RichRuns), or, when it has tables or
-// other frames, as a copy of the editor's QTextDocument handed to the writer's thread. Turning it into RTF or bytes of its encoding, compressing and writing happen on one
+// The interface thread only takes the document in one step: as its paragraphs, formats and
+// runs (RichRuns, followed through the document's changes), or, when it has tables or other
+// frames, as a copy of the editor's QTextDocument (rich) or its raw text (plain). Turning it into RTF or bytes of its encoding, compressing and writing happen on one
 // writer thread, one job after another, so the copies of a document are written in the order
 // they were taken. A job still waiting is replaced by a newer one for the same file.
 
@@ -31,9 +31,9 @@ struct RichRuns;
 
 struct Snapshot {
     Header header;
-    std::shared_ptr<const RichRuns> runs;   // rich documents: their paragraphs and runs
+    std::shared_ptr<const RichRuns> runs;   // the paragraphs and runs (documents without frames)
     std::shared_ptr<QTextDocument> rich;  // rich documents with frames: a copy living on the writer's thread
-    QString plain;                        // plain documents: the raw text
+    QString plain;                        // plain documents with frames: the raw text
 };
 
 // The bytes a snapshot stands for: RTF, or the text in the header's encoding with LF breaks.

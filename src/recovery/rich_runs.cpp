@@ -24,6 +24,7 @@ RichRuns::Paragraph RichRuns::paragraphOf(const QTextBlock &b) {
     Paragraph p;
     p.blockFormat = b.blockFormatIndex();
     p.charFormat = b.charFormatIndex();
+    p.text = b.text();
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment f = it.fragment();
         p.runs.push_back({f.charFormatIndex(), f.length()});
@@ -31,12 +32,7 @@ RichRuns::Paragraph RichRuns::paragraphOf(const QTextBlock &b) {
     return p;
 }
 
-qsizetype RichRuns::lengthOf(const Paragraph &paragraph) {
-    qsizetype n = 0;
-    for (const Run &r : paragraph.runs)
-        n += r.length;
-    return n;
-}
+qsizetype RichRuns::lengthOf(const Paragraph &paragraph) { return paragraph.text.size(); }
 
 std::shared_ptr<RichRuns> RichRuns::take(const QTextDocument &document) {
     QVector<Paragraph> paragraphs;
@@ -48,7 +44,6 @@ std::shared_ptr<RichRuns> RichRuns::take(const QTextDocument &document) {
 
 std::shared_ptr<RichRuns> RichRuns::takeWith(const QTextDocument &document, QVector<Paragraph> paragraphs) {
     auto r = std::make_shared<RichRuns>();
-    r->text = document.toRawText();
     r->formats = document.allFormats();
     r->defaultFont = document.defaultFont();
     r->rootFormat = document.rootFrame()->frameFormat();
@@ -85,7 +80,6 @@ std::unique_ptr<QTextDocument> RichRuns::build() const {
         doc->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
     QTextCursor cursor(doc.get());
     QHash<int, QTextList *> madeLists;
-    qsizetype at = 0;
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const Paragraph &para = paragraphs[p];
         QTextBlockFormat bf = formats.value(para.blockFormat).toBlockFormat();
@@ -96,9 +90,6 @@ std::unique_ptr<QTextDocument> RichRuns::build() const {
             cursor.setBlockFormat(bf);
             cursor.setBlockCharFormat(cf);
         } else {
-            if (at >= text.size())
-                return nullptr;
-            ++at;  // the separator before this paragraph
             cursor.insertBlock(bf, cf);
         }
         if (list >= 0 && lists.contains(list)) {
@@ -107,16 +98,34 @@ std::unique_ptr<QTextDocument> RichRuns::build() const {
             else
                 madeLists.insert(list, cursor.createList(lists.value(list).toListFormat()));
         }
+        qsizetype at = 0;
         for (const Run &r : para.runs) {
-            if (r.length < 0 || at + r.length > text.size())
+            if (r.length < 0 || at + r.length > para.text.size())
                 return nullptr;
-            cursor.insertText(text.mid(at, r.length), formats.value(r.format).toCharFormat());
+            cursor.insertText(para.text.mid(at, r.length), formats.value(r.format).toCharFormat());
             at += r.length;
         }
+        if (at != para.text.size())
+            return nullptr;
     }
-    if (at != text.size())
-        return nullptr;
     return doc;
+}
+
+QString RichRuns::plainText() const {
+    qsizetype size = paragraphs.isEmpty() ? 0 : paragraphs.size() - 1;
+    for (const Paragraph &p : paragraphs)
+        size += p.text.size();
+    QString out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            out += u'\n';
+        out += paragraphs[i].text;
+    }
+    for (QChar &c : out)
+        if (c == QChar::LineSeparator)
+            c = u'\n';
+    return out;
 }
 
 RunsTracker::RunsTracker(QTextDocument *document) : QObject(document), document_(document) {
@@ -173,11 +182,9 @@ std::shared_ptr<RichRuns> RunsTracker::take() {
     QTextDocument *doc = document_;
     if (!doc)
         return nullptr;
-    if (valid_ && paragraphs_.size() == doc->blockCount()) {
-        auto r = RichRuns::takeWith(*doc, paragraphs_);  // shares the paragraphs until they change
-        if (length_ == r->text.size())
-            return r;
-    }
+    // The paragraphs and their ends stand for every character but the document's last end.
+    if (valid_ && paragraphs_.size() == doc->blockCount() && length_ == doc->characterCount() - 1)
+        return RichRuns::takeWith(*doc, paragraphs_);  // shares the paragraphs until they change
     auto r = RichRuns::take(*doc);
     paragraphs_ = r->paragraphs;
     length_ = paragraphs_.isEmpty() ? 0 : paragraphs_.size() - 1;

@@ -1,12 +1,13 @@
 #pragma once
-// A rich document taken from the editor without copying it as a document: its raw text, its
-// formats as the document numbers them, and per paragraph the format numbers and the lengths
-// of its runs. The writer's thread builds a document of its own from them, which writes the
-// same RTF.
+// A document taken from the editor without copying it as a document: its formats as the
+// document numbers them, and per paragraph its text, its format numbers and the lengths of its
+// runs. The writer's thread builds a document of its own from them, which writes the same RTF
+// (or joins the paragraphs' text, for a plain document).
 //
 // The paragraphs are kept up to date as the document changes (RunsTracker): a change re-reads
-// only the paragraphs it touched, so taking a copy costs the interface thread the raw text and
-// the formats, not a walk over every paragraph and run.
+// only the paragraphs it touched, and a copy shares the paragraph list (implicitly shared) until
+// the next change, so taking a copy costs the interface thread the formats, not the text or a
+// walk over every paragraph.
 //
 // Documents with frames of their own (tables, text boxes, the notes section) are not taken
 // this way (canTake() is false); the editor's document is cloned for them.
@@ -35,9 +36,9 @@ struct RichRuns {
     struct Paragraph {
         int blockFormat = 0;
         int charFormat = 0;
+        QString text;  // without the paragraph's end
         QVector<Run> runs;
     };
-    QString text;  // the raw text: one separator between paragraphs
     QVector<QTextFormat> formats;
     QVector<Paragraph> paragraphs;
     QFont defaultFont;
@@ -50,11 +51,13 @@ struct RichRuns {
     static std::shared_ptr<RichRuns> take(const QTextDocument &document);
     static Paragraph paragraphOf(const QTextBlock &block);
     static qsizetype lengthOf(const Paragraph &paragraph);
-    // A document of the calling thread with the taken document's content; nullptr when the
-    // text does not match the runs.
+    // A document of the calling thread with the taken document's content; nullptr when a
+    // paragraph's text does not match its runs.
     std::unique_ptr<QTextDocument> build() const;
+    // The text, paragraphs separated by LF (line breaks inside a paragraph too).
+    QString plainText() const;
 
-    // The text, formats, lists and pictures of document beside the given paragraphs.
+    // The formats, lists and pictures of document beside the given paragraphs.
     static std::shared_ptr<RichRuns> takeWith(const QTextDocument &document, QVector<Paragraph> paragraphs);
 };
 

@@ -74,11 +74,12 @@ TEST(RichRuns, RunsThatDoNotMatchTheTextBuildNothing) {
     QTextDocument original;
     rtf::load(&original, "{\\rtf1 one {\\b two}\\par three\\par}");
     auto runs = RichRuns::take(original);
+    ASSERT_NE(runs->build(), nullptr);
     RichRuns shorter = *runs;
-    shorter.text.chop(2);
+    shorter.paragraphs[0].text.chop(2);
     EXPECT_EQ(shorter.build(), nullptr);
     RichRuns longer = *runs;
-    longer.text += QStringLiteral("xx");
+    longer.paragraphs[1].text += QStringLiteral("xx");
     EXPECT_EQ(longer.build(), nullptr);
 }
 
@@ -96,6 +97,7 @@ TEST(RichRuns, FollowedParagraphsMatchTheDocumentThroughEdits) {
         const Snapshot s = writer.take(editor, h);
         ASSERT_NE(s.runs, nullptr) << step;
         EXPECT_EQ(snapshotBytes(s), rtf::save(doc)) << step;
+        EXPECT_EQ(s.runs->plainText(), doc->toPlainText()) << step;
     };
     check("start");
     auto *tracker = doc->findChild<RunsTracker *>();
