@@ -7,6 +7,7 @@
 #include "platform/inifile/inifile.h"
 #include "platform/richedit/rich_edit.h"
 #include "recovery/recovery_window.h"
+#include "recovery/rich_runs.h"
 #include "recovery/session_end.h"
 
 #include <QDir>
@@ -121,6 +122,20 @@ void RecoverySubsystem::changed(Watched &w) {
     w.dirty = true;
     if (!enabled_)
         return;
+    if (!w.preparing) {
+        // Once the change is done (a load marks its tab saved right after), a document that
+        // waits for its copy has its paragraphs read ahead in idle time.
+        w.preparing = true;
+        QTimer::singleShot(0, this, [this, id = w.id] {
+            auto it = watched_.find(id);
+            if (it == watched_.end())
+                return;
+            Watched &x = it->second;
+            x.preparing = false;
+            if (x.sheet && x.editor && x.dirty && !ws_.tabs().isSaved(x.sheet))
+                RunsTracker::of(x.editor->document())->prepare();
+        });
+    }
     w.pause->start();  // restarted by every change: the copy follows a pause in typing
     if (!w.longest->isActive())
         w.longest->start();  // and comes at the latest this long after the first change

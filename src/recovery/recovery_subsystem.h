@@ -70,6 +70,7 @@ private:
         QTimer *longest = nullptr;
         bool dirty = false;    // changed since the last copy
         bool written = false;  // a copy of it exists (or is on its way)
+        bool preparing = false;  // the reading ahead of its paragraphs is asked for
     };
     void watch(RichEdit *editor, QWidget *sheet);
     void changed(Watched &w);

@@ -51,10 +51,7 @@ Snapshot Writer::take(RichEdit &editor, Header header) {
     QTextDocument *document = editor.document();
     if (RichRuns::canTake(*document)) {
         // The document's paragraphs are followed from its first copy on.
-        auto *tracker = document->findChild<RunsTracker *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!tracker)
-            tracker = new RunsTracker(document);
-        s.runs = tracker->take();
+        s.runs = RunsTracker::of(document)->take();
     } else if (header.kind == Kind::Rich) {
         // The copy belongs to the writer's thread from here on; the editor's document is never
         // read there.

@@ -1,6 +1,8 @@
 #include "recovery/rich_runs.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +18,8 @@ namespace {
 // A change that touches more paragraphs than this is read again at the next copy instead of
 // at once (a load, replace all): the change itself stays as cheap as it was.
 constexpr int kMostParagraphsFollowed = 2000;
+// How long one slice of the reading ahead may keep the interface thread.
+constexpr int kSliceMs = 4;
 }  // namespace
 
 bool RichRuns::canTake(const QTextDocument &document) { return document.rootFrame()->childFrames().isEmpty(); }
@@ -132,10 +136,57 @@ RunsTracker::RunsTracker(QTextDocument *document) : QObject(document), document_
     connect(document, &QTextDocument::contentsChange, this, &RunsTracker::changed);
 }
 
+RunsTracker *RunsTracker::of(QTextDocument *document) {
+    auto *tracker = document->findChild<RunsTracker *>(QString(), Qt::FindDirectChildrenOnly);
+    return tracker ? tracker : new RunsTracker(document);
+}
+
+void RunsTracker::prepare() {
+    if (valid_ || reading_ || !document_ || !RichRuns::canTake(*document_))
+        return;
+    reading_ = true;
+    paragraphs_.clear();
+    length_ = 0;
+    QTimer::singleShot(0, this, &RunsTracker::readSlice);
+}
+
+void RunsTracker::readSlice() {
+    if (!reading_ || !document_)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    QTextBlock block = document_->findBlockByNumber(int(paragraphs_.size()));
+    while (block.isValid() && !slice.hasExpired(kSliceMs)) {
+        paragraphs_.push_back(RichRuns::paragraphOf(block));
+        length_ += RichRuns::lengthOf(paragraphs_.back()) + 1;
+        block = block.next();
+    }
+    if (block.isValid()) {
+        QTimer::singleShot(0, this, &RunsTracker::readSlice);
+        return;
+    }
+    reading_ = false;
+    valid_ = true;
+    length_ = qMax<qsizetype>(0, length_ - 1);  // no end after the last paragraph
+}
+
 void RunsTracker::changed(int from, int removed, int added) {
+    QTextDocument *doc = document_;
+    if (reading_) {
+        // Read again from the first paragraph the change touched.
+        const int a = doc->findBlock(from).blockNumber();
+        if (a >= 0 && a < paragraphs_.size()) {
+            for (qsizetype i = a; i < paragraphs_.size(); ++i)
+                length_ -= RichRuns::lengthOf(paragraphs_[i]) + 1;
+            paragraphs_.resize(a);
+        } else if (a < 0) {
+            paragraphs_.clear();
+            length_ = 0;
+        }
+        return;
+    }
     if (!valid_)
         return;
-    QTextDocument *doc = document_;
     const int delta = doc->blockCount() - int(paragraphs_.size());
     const QTextBlock first = doc->findBlock(from);
     QTextBlock last = doc->findBlock(from + added);
@@ -143,6 +194,8 @@ void RunsTracker::changed(int from, int removed, int added) {
         last = doc->lastBlock();
     if (!first.isValid()) {
         valid_ = false;
+        paragraphs_.clear();
+        prepare();
         return;
     }
     // The paragraphs first..last of the document now stand where first..last-delta stood:
@@ -151,8 +204,10 @@ void RunsTracker::changed(int from, int removed, int added) {
     const int b = last.blockNumber();
     const int oldB = b - delta;
     if (b < a || oldB < a - 1 || oldB >= paragraphs_.size() || b - a + 1 > kMostParagraphsFollowed) {
+        // Too large to follow (a load, replace all): read again in idle time.
         valid_ = false;
         paragraphs_.clear();
+        prepare();
         return;
     }
     (void)removed;
@@ -185,6 +240,7 @@ std::shared_ptr<RichRuns> RunsTracker::take() {
     // The paragraphs and their ends stand for every character but the document's last end.
     if (valid_ && paragraphs_.size() == doc->blockCount() && length_ == doc->characterCount() - 1)
         return RichRuns::takeWith(*doc, paragraphs_);  // shares the paragraphs until they change
+    reading_ = false;  // the reading ahead is overtaken
     auto r = RichRuns::take(*doc);
     paragraphs_ = r->paragraphs;
     length_ = paragraphs_.isEmpty() ? 0 : paragraphs_.size() - 1;

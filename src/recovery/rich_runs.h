@@ -61,24 +61,33 @@ struct RichRuns {
     static std::shared_ptr<RichRuns> takeWith(const QTextDocument &document, QVector<Paragraph> paragraphs);
 };
 
-// Keeps a document's paragraphs as RichRuns paragraphs while it changes.
+// Keeps a document's paragraphs as RichRuns paragraphs while it changes. The paragraphs are
+// first read a slice at a time while the program is idle (prepare), or all at once by the
+// first take() that comes before that reading is done.
 class RunsTracker : public QObject {
     Q_OBJECT
 public:
     explicit RunsTracker(QTextDocument *document);
+    // The tracker of document, made when it has none.
+    static RunsTracker *of(QTextDocument *document);
+    // Starts reading the paragraphs in idle time, unless they are read or being read.
+    void prepare();
     // The document as it is now; the paragraphs are read afresh when a change was too large to
     // follow (a load) or they no longer match the document.
     std::shared_ptr<RichRuns> take();
     bool following() const { return valid_; }
-    // How often every paragraph was read.
+    bool reading() const { return reading_; }
+    // How often every paragraph was read at once (by take()).
     int fullReads() const { return fullReads_; }
 
 private:
     void changed(int from, int removed, int added);
+    void readSlice();
     QPointer<QTextDocument> document_;
     QVector<RichRuns::Paragraph> paragraphs_;
     qsizetype length_ = 0;  // of the text the paragraphs stand for, separators included
     bool valid_ = false;
+    bool reading_ = false;
     int fullReads_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/richedit/rich_edit.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QTextDocument>
@@ -131,6 +132,39 @@ TEST(RichRuns, FollowedParagraphsMatchTheDocumentThroughEdits) {
     EXPECT_FALSE(tracker->following());
     check("load");
     EXPECT_EQ(tracker->fullReads(), 2);
+}
+
+
+// The paragraphs are read ahead a slice at a time; changes while that goes on are read again.
+TEST(RichRuns, ReadAheadInIdleTimeAlsoThroughChanges) {
+    RichEdit editor;
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "para {\\b " + QByteArray::number(i) + "} text\\par ";
+    editor.loadFromStream(rtf + "}");
+    QTextDocument *doc = editor.document();
+    RunsTracker *tracker = RunsTracker::of(doc);
+    tracker->prepare();
+    EXPECT_TRUE(tracker->reading());
+    int slices = 0;
+    QTextCursor c(doc);
+    while (tracker->reading() && slices < 100000) {
+        QCoreApplication::processEvents();
+        if (++slices == 2) {  // a change in what was read already
+            c.setPosition(3);
+            c.insertText(QStringLiteral("X\nY"));
+        }
+    }
+    ASSERT_TRUE(tracker->following());
+    EXPECT_GT(slices, 2);
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("end"));
+    Writer writer;
+    Header h;
+    h.name = QStringLiteral("d.rtf");
+    const Snapshot s = writer.take(editor, h);
+    EXPECT_EQ(tracker->fullReads(), 0);
+    EXPECT_EQ(snapshotBytes(s), rtf::save(doc));
 }
 
 }  // namespace
