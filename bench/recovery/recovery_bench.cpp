@@ -4,7 +4,8 @@
 //                        subsystem's change handler included)
 //   CopyOnInterface      what the interface thread does for a copy after a keystroke: the
 //                        document taken in one step and handed to the writer (counter
-//                        first_ms: the document's first copy, which reads every paragraph)
+//                        first_ms: the document's first copy, after its paragraphs were read
+//                        ahead in idle slices of at most 4 ms)
 //   CopyAllOnInterface   the peer: the whole copy (RTF or encoding, compression, durable write)
 //                        done where it was taken, as it would cost without the writer thread
 // CopyOnInterface reports its ratio to the keystroke and to the peer, its milliseconds (ms)
@@ -19,6 +20,7 @@
 #include "platform/richedit/rich_edit.h"
 #include "platform/rtf/rtf.h"
 #include "recovery/recovery_subsystem.h"
+#include "recovery/rich_runs.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -151,7 +153,13 @@ void BM_CopyOnInterface(benchmark::State &state) {
     Window w(state.range(1), int(state.range(0)));
     Writer &writer = w.recovery().writer();
     const QString path = w.dir.path() + QStringLiteral("/copy.ru4r");
-    // The first copy of a document reads all of it (later ones follow its changes).
+    // The paragraphs are read ahead in idle slices (as during the pause before a first copy);
+    // the first copy comes after that.
+    if (RunsTracker *tracker = RunsTracker::of(w.editor->document())) {
+        tracker->prepare();
+        while (tracker->reading())
+            QCoreApplication::processEvents();
+    }
     const auto first = std::chrono::steady_clock::now();
     writer.write(path, writer.take(*w.editor, w.header()));
     state.counters["first_ms"] = seconds(std::chrono::steady_clock::now() - first) * 1e3;
