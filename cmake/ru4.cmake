@@ -1,7 +1,7 @@
 # Helpers shared by every folder of the build.
 
 # Libraries of subsystems that register themselves with the main window.
-set(RU4_SUBSYSTEM_LIBRARIES ru4_editing ru4_formatting ru4_inserting ru4_archive ru4_encryption ru4_finder ru4_proofing ru4_output ru4_online ru4_system ru4_office)
+set(RU4_SUBSYSTEM_LIBRARIES ru4_editing ru4_formatting ru4_inserting ru4_archive ru4_encryption ru4_finder ru4_proofing ru4_output ru4_online ru4_system ru4_office ru4_recovery)
 
 # ru4_library(NAME SOURCES... [DEPENDS libs...])
 # One static library per subsystem folder; its headers are included as "folder/file.h" from src/.
