@@ -29,6 +29,46 @@ Error badCopy(const QString &what) { return Error(QStringLiteral("Not a recovery
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// A plain document's origin in the header: {"charset": "utf-8", "bom": false, "breaks": "lf"}.
+constexpr std::pair<Charset, const char *> kCharsets[] = {{Charset::Windows1250, "windows-1250"},
+                                                          {Charset::Utf8, "utf-8"},
+                                                          {Charset::Utf16LE, "utf-16le"},
+                                                          {Charset::Utf16BE, "utf-16be"}};
+constexpr std::pair<LineBreak, const char *> kBreaks[] = {
+    {LineBreak::CrLf, "crlf"}, {LineBreak::Lf, "lf"}, {LineBreak::Cr, "cr"}};
+
+QJsonObject formatObject(const PlainTextFormat &f) {
+    QJsonObject o;
+    for (const auto &[charset, name] : kCharsets)
+        if (charset == f.charset)
+            o.insert(QLatin1String("charset"), QLatin1String(name));
+    o.insert(QLatin1String("bom"), f.byteOrderMark);
+    for (const auto &[lineBreak, name] : kBreaks)
+        if (lineBreak == f.lineBreak)
+            o.insert(QLatin1String("breaks"), QLatin1String(name));
+    return o;
+}
+
+// An origin that names nothing known is left out: the document is then saved as a new one.
+std::optional<PlainTextFormat> formatFrom(const QJsonObject &o) {
+    PlainTextFormat f;
+    bool charsetKnown = false, breaksKnown = false;
+    for (const auto &[charset, name] : kCharsets)
+        if (o.value(QLatin1String("charset")).toString() == QLatin1String(name)) {
+            f.charset = charset;
+            charsetKnown = true;
+        }
+    for (const auto &[lineBreak, name] : kBreaks)
+        if (o.value(QLatin1String("breaks")).toString() == QLatin1String(name)) {
+            f.lineBreak = lineBreak;
+            breaksKnown = true;
+        }
+    f.byteOrderMark = o.value(QLatin1String("bom")).toBool();
+    if (!charsetKnown || !breaksKnown)
+        return std::nullopt;
+    return f;
+}
+
 Header headerFrom(const QByteArray &line) {
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(line, &parseError);
@@ -46,6 +86,8 @@ Header headerFrom(const QByteArray &line) {
     else
         throw badCopy(QStringLiteral("unknown kind \"%1\"").arg(kind));
     h.encoding = o.value(QLatin1String("encoding")).toString();
+    if (const QJsonValue origin = o.value(QLatin1String("origin")); origin.isObject())
+        h.origin = formatFrom(origin.toObject());
     h.caret = qMax(0, o.value(QLatin1String("caret")).toInt());
     h.anchor = qMax(0, o.value(QLatin1String("anchor")).toInt());
     h.scrollX = qMax(0, o.value(QLatin1String("scrollX")).toInt());
@@ -78,6 +120,8 @@ QByteArray encode(const Header &h, const QByteArray &compressed) {
     o.insert(QLatin1String("kind"), h.kind == Kind::Rich ? QStringLiteral("rich") : QStringLiteral("plain"));
     if (h.kind == Kind::Plain)
         o.insert(QLatin1String("encoding"), h.encoding);
+    if (h.origin)
+        o.insert(QLatin1String("origin"), formatObject(*h.origin));
     o.insert(QLatin1String("caret"), h.caret);
     o.insert(QLatin1String("anchor"), h.anchor);
     o.insert(QLatin1String("scrollX"), h.scrollX);

@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include "platform/codepage/plain_text.h"
+
 #include <QString>
 
 namespace ru4::recovery {
@@ -23,6 +25,10 @@ struct Header {
     bool untitled = false;
     Kind kind = Kind::Rich;
     QString encoding;        // plain documents: the encoding of the stored text ("UTF-8")
+    // Plain documents read from a file: the charset, mark and line breaks it was read with, so
+    // that a restored document is saved the way its file was written. The stored text itself
+    // is UTF-8, which holds every character the editor can.
+    std::optional<PlainTextFormat> origin;
     int caret = 0;           // caret and anchor, in the editor's positions
     int anchor = 0;
     int scrollX = 0, scrollY = 0;

@@ -158,8 +158,11 @@ Header RecoverySubsystem::headerFor(QWidget *sheet) const {
         case DocumentKind::PlainText: h.kind = Kind::Plain; break;
         }
     }
-    if (h.kind == Kind::Plain)
+    if (h.kind == Kind::Plain) {
         h.encoding = QStringLiteral("UTF-8");
+        if (const RichEdit *editor = tabs.editorOf(sheet))
+            h.origin = editor->plainTextOrigin();
+    }
     return h;
 }
 

@@ -165,6 +165,7 @@ void RecoveryWindow::loadCopy(RichEdit &editor, const Copy &copy) {
         RichEdit::PlainLoad load(editor);
         load.add(text);
         load.finish();
+        editor.setPlainTextOrigin(copy.header.origin);
     }
 }
 

@@ -188,13 +188,18 @@ TForm3::TForm3(Workspace &ws, QWidget *parent)
         gauge.setMaximum(static_cast<int>(total / gaugeDivisor_));
         gauge.setProgress(0);
         gauge.show();
+        gauge.cancelButton()->setText(i18n::languageText(ws_.languageSource(), "storno", "Storno"));
+        gauge.cancelButton()->show();
     };
     IdHTTP1.events.work = [this](qint64 done) {
         ProgressGauge &gauge = ws_.gauge();
         const qint64 value = done / gaugeDivisor_;
         gauge.setProgress(static_cast<int>(gauge.maximum() > 0 ? qMin<qint64>(value, gauge.maximum()) : 0));
     };
-    IdHTTP1.events.end = [this] { ws_.gauge().hide(); };
+    IdHTTP1.events.end = [this] {
+        ws_.gauge().hide();
+        ws_.gauge().cancelButton()->hide();
+    };
 }
 
 QAction *TForm3::menuItem(QMenu *menu, const char *name, const char *text, void (TForm3::*handler)()) {
@@ -365,6 +370,12 @@ void TForm3::Button9Click() {
         return;
     // The converters are run, so they are taken only with a valid signature of our key.
     IdHTTP1.timeouts = s.timeouts;
+    // The Cancel button beside the main window's bar ends the download; the old file stays.
+    if (!IdHTTP1.cancelControl) {
+        QPushButton *cancel = ws_.gauge().cancelButton();
+        IdHTTP1.cancelControl = cancel;
+        QObject::connect(cancel, &QPushButton::clicked, cancel, [this] { IdHTTP1.cancel(); });
+    }
     const QByteArray key = net::readPublicKey(s.updateKeyFile);
     net::downloadSigned(IdHTTP1, serviceUrl(s.update, QString::fromLatin1(kConvertersPath)), chosen->fileName, key);
     // The downloaded converters are started, then the program ends.

@@ -156,7 +156,8 @@ TEST(RecoveryCopies, SwitchedOffBySetting) {
 
 TEST(RecoveryWindowTest, RestoresUntitledPictureAndNamedPlainTextAsModifiedTabs) {
     RecoveryFixture f;
-    const QString notes = f.dir.write("notes.txt", "original\r\n");
+    // Windows-1250 with CR LF: a restored copy is saved the way the file was written.
+    const QString notes = f.dir.write("notes.txt", QByteArray("p\xF9vodn\xED\r\n"));
     f.start();
     // An untitled rich document with a picture.
     f.form->Noveokno1Click();
@@ -193,22 +194,28 @@ TEST(RecoveryWindowTest, RestoresUntitledPictureAndNamedPlainTextAsModifiedTabs)
     EXPECT_TRUE(f.tabs().isUntitled(pictureTab));
 
     EXPECT_EQ(f.tabs().caption(notesTab), notes);
-    EXPECT_EQ(f.tabs().editorOf(notesTab)->document()->toPlainText(), QStringLiteral("přidáno original\n"));
+    EXPECT_EQ(f.tabs().editorOf(notesTab)->document()->toPlainText(), QStringLiteral("přidáno původní\n"));
+    EXPECT_EQ(f.tabs().editorOf(notesTab)->plainTextOrigin(),
+              (PlainTextFormat{Charset::Windows1250, false, LineBreak::CrLf}));
     for (QWidget *sheet : {pictureTab, notesTab}) {
         EXPECT_FALSE(f.tabs().isSaved(sheet));
         EXPECT_TRUE(f.tabs().isHighlighted(sheet));
         EXPECT_TRUE(f.tabs().editorOf(sheet)->document()->isModified());
     }
     // The file itself is as it was until the user saves.
-    EXPECT_EQ(f.dir.read("notes.txt"), "original\r\n");
+    EXPECT_EQ(f.dir.read("notes.txt"), QByteArray("p\xF9vodn\xED\r\n"));
     // The copies now belong to this run: the old session is gone, nothing is lost.
     const QStringList now = copyFiles(f.recoveryDir());
     EXPECT_EQ(now.size(), 2);
     for (const QString &path : now)
         EXPECT_TRUE(path.startsWith(f.recovery().sessionFolder())) << path.toStdString();
 
+    // Saved, the restored file keeps its encoding and line breaks, and its copy goes.
+    f.tabs().control()->setCurrentWidget(notesTab);
+    f.item("Ulozit1")->trigger();
+    EXPECT_EQ(f.dir.read("notes.txt"), QByteArray("p\xF8id\xE1no p\xF9vodn\xED\r\n"));
+    EXPECT_EQ(copyFiles(f.recoveryDir()).size(), 1);
     // Closing without saving is the user's decision: the copies go.
-    f.prompts.answerBox(MessageAnswer::No);
     f.prompts.answerBox(MessageAnswer::No);
     f.shutDown();
     EXPECT_TRUE(copyFiles(f.recoveryDir()).isEmpty());
