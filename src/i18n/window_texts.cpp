@@ -612,8 +612,53 @@ constexpr TextKey kCharacterMap[] = {
     {"titulznaky", "Znaky", titleCharacterMap},
 };
 constexpr T titleCalculator[] = {{"RxCalculator1", -1, kTitleSuffix}};
+constexpr T calculatorOk[] = {{"OKBtn"}};
 constexpr TextKey kCalculator[] = {
     {"titulkalkulacka", "Kalkulačka", titleCalculator},
+    {"ok", "OK", calculatorOk},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Insert object dialog and the object information dialog
+// ---------------------------------------------------------------------------------------------
+constexpr T oTitle[] = {{"InsertObjectDialog"}};
+constexpr T oCreateNew[] = {{"CreateNew"}};
+constexpr T oFromFile[] = {{"CreateFromFile"}};
+constexpr T oTypeLabel[] = {{"TypeLabel"}};
+constexpr T oPicture[] = {{"ObjectTypes", 0}};
+constexpr T oText[] = {{"ObjectTypes", 1}};
+constexpr T oFileLabel[] = {{"FileLabel"}};
+constexpr T oBrowse[] = {{"Browse"}};
+constexpr T oAsIcon[] = {{"DisplayAsIcon"}};
+
+constexpr TextKey kInsertObject[] = {
+    {"objektdlg", "Vložit objekt", oTitle},
+    {"objektnovy", "Vytvořit &nový", oCreateNew},
+    {"objektzesouboru", "Vytvořit ze &souboru", oFromFile},
+    {"objekttyp", "&Typ objektu:", oTypeLabel},
+    {"objektobrazek", "Obrázek", oPicture},
+    {"objektdokument", "Textový dokument", oText},
+    {"objektsoubor", "Sou&bor:", oFileLabel},
+    {"prochazet", "&Procházet...", oBrowse},
+    {"objektikona", "Zobrazit jako &ikonu", oAsIcon},
+};
+
+constexpr T pName[] = {{"NameLabel"}};
+constexpr T pKind[] = {{"KindLabel"}};
+constexpr T pSize[] = {{"SizeLabel"}};
+constexpr T pSource[] = {{"SourceLabel"}};
+constexpr T pOpen[] = {{"OpenBtn"}};
+constexpr T pSave[] = {{"SaveBtn"}};
+constexpr T pClose[] = {{"CloseBtn"}};
+
+constexpr TextKey kObjectProperties[] = {
+    {"objektjmeno", "Název:", pName},
+    {"objektdruh", "Typ:", pKind},
+    {"objektvelikost", "Velikost:", pSize},
+    {"objektzdroj", "Zdroj:", pSource},
+    {"objektotevrit", "&Otevřít", pOpen},
+    {"objektulozitkopii", "&Uložit kopii...", pSave},
+    {"zavritdlg", "&Zavřít", pClose},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -625,6 +670,16 @@ constexpr TextKey kMessageKeys[] = {
      "Není nastaven žádný server knihovny. Zapište jeho adresu do souboru nastavení, do oddílu "
      "[NASTAVENI] jako knihovna=https://adresa.serveru, a otevřete knihovnu znovu. Soubor nastavení:",
      {}},
+    {"objektvlastnosti", "Vlastnosti objektu %1", {}},
+    {"objektbajtu", "%1 bajtů", {}},
+    {"objektpopissouboru",
+     "Vloží obsah souboru jako objekt: obrázek se zobrazí sám, jakýkoli jiný soubor jako jeho ikona.", {}},
+    {"objektpopisikony", "Vloží obsah souboru jako objekt zobrazený jako jeho ikona.", {}},
+    {"objektpopisobrazku", "Vloží nový prázdný obrázek.", {}},
+    {"objektpopisdokumentu", "Vloží nový prázdný textový dokument.", {}},
+    {"vsechnysoubory", "Všechny soubory (*.*)|*", {}},
+    {"prochazetdlg", "Procházet", {}},
+    {"kalkulackachyba", "Chyba", {}},
     {"aktualizacenenastavena",
      "Není nastaven server aktualizací, převaděče nelze stáhnout. Zapište jeho adresu do souboru "
      "nastavení, do oddílu [NASTAVENI] jako aktualizace=https://adresa.serveru. Soubor nastavení:",
@@ -660,6 +715,8 @@ std::span<const TextKey> windowTexts(TextWindow window)
     case TextWindow::EncodingQuestion: return kEncodingQuestion;
     case TextWindow::CharacterMap: return kCharacterMap;
     case TextWindow::Calculator: return kCalculator;
+    case TextWindow::InsertObject: return kInsertObject;
+    case TextWindow::ObjectProperties: return kObjectProperties;
     }
     return {};
 }

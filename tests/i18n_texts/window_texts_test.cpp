@@ -47,7 +47,9 @@ const WindowInfo kWindows[] = {
     {TextWindow::CloseQuestion, "CloseQuestion", 4, "ulozitzmeny", "storno"},
     {TextWindow::EncodingQuestion, "EncodingQuestion", 3, "zapsatutf8", "storno"},
     {TextWindow::CharacterMap, "CharacterMap", 1, "titulznaky", "titulznaky"},
-    {TextWindow::Calculator, "Calculator", 1, "titulkalkulacka", "titulkalkulacka"},
+    {TextWindow::Calculator, "Calculator", 2, "titulkalkulacka", "ok"},
+    {TextWindow::InsertObject, "InsertObject", 9, "objektdlg", "objektikona"},
+    {TextWindow::ObjectProperties, "ObjectProperties", 7, "objektjmeno", "zavritdlg"},
 };
 
 void PrintTo(const WindowInfo &w, std::ostream *os) { *os << w.label; }
