@@ -104,6 +104,7 @@ constexpr T mSifrovat[] = {{"Sifrovatulozenysoubor1"}};
 constexpr T mSpecialni[] = {{"Specialni1"}};
 constexpr T mKalkulacka[] = {{"Kalkulacka1"}};
 constexpr T mNasprog[] = {{"Nastaveniprogramu1"}};
+constexpr T mPridatjazyk[] = {{"Pridat2"}};
 
 constexpr TextKey kMain[] = {
     {"soubor", "soubor", mSoubor},
@@ -180,6 +181,7 @@ constexpr TextKey kMain[] = {
     {"cesky", "česky", mCesky},
     {"slovensky", "slovensky", mSlovensky},
     {"anglicky", "english", mAnglicky},
+    {"pridatjazyk", "přidat", mPridatjazyk},
     {"nastaveni", "nastavení", mNastaveni},
     {"panel1", "nastavení", mPanel1},
     {"panel2", "nastavení", mPanel2},
@@ -302,6 +304,7 @@ constexpr T lPridatdilo[] = {{"Button5"}};
 constexpr T lSpisovatel[] = {{"Edit2"}};
 constexpr T lStyl[] = {{"Edit3"}};
 constexpr T lJmenodila[] = {{"Edit4"}};
+constexpr T lStorno[] = {{"Storno1"}};
 
 constexpr T titleOnlineLibrary[] = {{"TForm5", -1, kTitleSuffix}};
 constexpr TextKey kOnlineLibrary[] = {
@@ -314,6 +317,7 @@ constexpr TextKey kOnlineLibrary[] = {
     {"styl", "styl", lStyl},
     {"jmenodila", "jméno díla", lJmenodila},
     {"titulknihovna", "Knihovna", titleOnlineLibrary},
+    {"storno", "Storno", lStorno},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -382,6 +386,7 @@ constexpr T fCas[] = {{"FileList", 2}};
 constexpr T fAtributy[] = {{"FileList", 3}};
 constexpr T fVnorene[] = {{"IncludeSubDirectories"}};
 constexpr T fVnoreneSkryte[] = {{"IncludeHiddenSubDirs"}};
+constexpr T fAtributySouboru[] = {{"AttributesGroup"}};
 
 constexpr T titleFileFinder[] = {{"Form7", -1, kTitleSuffix}};
 constexpr TextKey kFileFinder[] = {
@@ -411,6 +416,7 @@ constexpr TextKey kFileFinder[] = {
     {"atributy", "atributy", fAtributy},
     {"vnoreneslozky", "vnořené složky", fVnorene},
     {"vnoreneneviditelneslozky", "vnořené neviditelné složky", fVnoreneSkryte},
+    {"atributysouboru", "atributy souboru", fAtributySouboru},
     {"titulhledani", "Hledání souborů", titleFileFinder},
 };
 
@@ -423,6 +429,7 @@ constexpr T sChange[] = {{"Button3"}};
 constexpr T sPridat[] = {{"Button4"}};
 constexpr T sAddall[] = {{"Button5"}};
 constexpr T sKontroladokoncena[] = {{"Label1"}};
+constexpr T sSlovnikysystemu[] = {{"CheckBox1"}};
 
 constexpr T titleSpelling[] = {{"Form9", -1, kTitleSuffix}};
 constexpr TextKey kSpelling[] = {
@@ -433,6 +440,7 @@ constexpr TextKey kSpelling[] = {
     {"addall", "přidat vše", sAddall},
     {"titulpravopis", "Pravopis", titleSpelling},
     {"kontroladokoncena", "kontrola dokončena", sKontroladokoncena},
+    {"slovnikysystemu", "slovníky systému", sSlovnikysystemu},
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -186,8 +186,8 @@ TEST_P(ShippedFile, IsCompleteWithTheCzechPlaceholders)
     const auto reference = ru4::i18n::openLanguageFile(shipped("cz.ini"));
     const auto file = ru4::i18n::openLanguageFile(shipped(GetParam()));
     const LanguageCheck check = ru4::i18n::checkLanguage(*file, reference.get());
-    EXPECT_EQ(check.missing, QStringList{});
-    EXPECT_EQ(check.unused, QStringList{});
+    EXPECT_TRUE(check.missing.isEmpty()) << check.missing.join(u' ').toStdString();
+    EXPECT_TRUE(check.unused.isEmpty()) << check.unused.join(u' ').toStdString();
     for (const auto &m : check.placeholders)
         ADD_FAILURE() << m.key.toStdString() << ": " << m.found.join(' ').toStdString() << " instead of "
                       << m.expected.join(' ').toStdString();

@@ -42,7 +42,7 @@ TEST(LangCheckCommand, ExitsZeroOneOrTwoAndListsWhatIsWrong)
         const ru4::test::ToolRun run = ru4::test::runTool(QStringLiteral(RU4TOOL_PATH), c.args, dir.path());
         SCOPED_TRACE(c.args.join(' ').toStdString());
         EXPECT_EQ(run.code, c.code) << run.err.toStdString();
-        EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts), c.out);
+        EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts), c.out) << run.out.toStdString();
         if (c.code == 2)
             EXPECT_FALSE(run.err.isEmpty());
     }

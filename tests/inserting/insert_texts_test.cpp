@@ -73,7 +73,7 @@ TEST(InsertTexts, ObjectAndCalculatorDialogsSpeakTheInterfaceLanguage) {
             dialog->fileField()->setText(source);
             dialog->okButton()->click();
         }));
-        EXPECT_EQ(insertObject, c.insertObject);
+        EXPECT_EQ(insertObject, c.insertObject) << insertObject.join(u'|').toStdString();
 
         QStringList properties;
         f.editor()->setSelStart(4);
@@ -84,7 +84,7 @@ TEST(InsertTexts, ObjectAndCalculatorDialogsSpeakTheInterfaceLanguage) {
                 properties << textOf(w, name);
             qobject_cast<QDialog *>(w)->reject();
         }));
-        EXPECT_EQ(properties, c.properties);
+        EXPECT_EQ(properties, c.properties) << properties.join(u'|').toStdString();
 
         QStringList calculator;
         ASSERT_TRUE(InsertingFixture::withModal([&] { click(f.item("Kalkulacka1")); }, [&](QWidget *w) {
@@ -95,11 +95,11 @@ TEST(InsertTexts, ObjectAndCalculatorDialogsSpeakTheInterfaceLanguage) {
             calculator << calc->displayLabel()->text();
             calc->reject();
         }));
-        EXPECT_EQ(calculator, c.calculator);
+        EXPECT_EQ(calculator, c.calculator) << calculator.join(u'|').toStdString();
 
         // Every key read meanwhile, by the main window, its tool windows and these dialogs, is a
         // key of the list that ru4tool lang-check and the translators go by.
-        EXPECT_EQ(i18n::unlistedKeysRead(), QStringList{});
+        EXPECT_TRUE(i18n::unlistedKeysRead().isEmpty()) << i18n::unlistedKeysRead().join(u' ').toStdString();
         i18n::recordUnlistedKeys(false);
         f.shutDown();
     }
