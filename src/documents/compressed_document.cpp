@@ -121,10 +121,12 @@ void writeFileSafely(const QString &path, const QByteArray &bytes) {
     // A file that may not be written is not replaced either.
     if (info.exists() && !info.isWritable())
         throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(QDir::toNativeSeparators(path)));
+    files::checkTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // The flush reports a full disk with its reason, which the commit would not keep.
+    if (!files::writeAll(file, bytes) || !file.flush() || !file.commit())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 

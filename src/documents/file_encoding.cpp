@@ -3,6 +3,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/plain_text.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ enum class Copied { Whole, TargetCannotHold };
 Copied copyText(QFile &source, QFileDevice &target, const QString &sourcePath, const QString &targetName,
                 TextEncoding to) {
     auto put = [&](const QByteArray &bytes) {
-        if (!bytes.isEmpty() && target.write(bytes) != bytes.size())
+        if (!bytes.isEmpty() && !files::writeAll(target, bytes))
             throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(targetName), target.errorString()));
     };
     auto rewind = [&](qint64 from) {
@@ -160,9 +161,11 @@ std::optional<TextEncoding> ConvertFileEncoding(const QString &path, TextEncodin
     const QFileInfo info(path);
     if (info.isDir())
         throw Error(QStringLiteral("Cannot open file \"%1\". It is a folder.").arg(shown(path)));
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shown(path), source.errorString()));
+    // Only a regular file is read and replaced: a pipe would block, a device never end.
+    QFile source;
+    QString problem;
+    if (!files::openRegularFile(source, path, &problem))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shown(path), problem));
     if (!info.isWritable())
         throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(shown(path)));
 
@@ -177,7 +180,7 @@ std::optional<TextEncoding> ConvertFileEncoding(const QString &path, TextEncodin
             beside.cancelWriting();
             return std::nullopt;
         }
-        if (!beside.commit())
+        if (!beside.flush() || !beside.commit())
             throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), beside.errorString()));
         return written;
     }

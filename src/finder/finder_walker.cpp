@@ -296,6 +296,7 @@ struct Folder {
     enum class State : std::uint8_t { Listed, Skipped, Again } state = State::Listed;
     int error = 0;
     std::vector<FoundEntry> found;
+    std::vector<std::string> foundNames;  // the names' bytes, for a sink that wants them
     std::vector<std::unique_ptr<Folder>> subfolders;  // in name order
     bool ready = false;  // guarded by the walk's mutex
 };
@@ -322,7 +323,7 @@ private:
         return ro;
     }
     void report(int dirFd, const std::string &folder, const DirEntry &e, bool readOnlyFs,
-                std::vector<FoundEntry> &found);
+                Folder &into);
 
     Walk &walk_;
     const SearchOptions &o_;
@@ -335,7 +336,7 @@ private:
 class Walk {
 public:
     Walk(const SearchOptions &o, WalkSink &sink, const std::atomic<bool> &stop)
-        : o(o), stop(stop), masks(o.masks, o.caseSensitive), sink_(sink) {
+        : o(o), stop(stop), masks(o.masks, o.caseSensitive), keepBytes(sink.wantsBytes()), sink_(sink) {
         if (o.changedAfter)
             after = o.changedAfter->startOfDay().toSecsSinceEpoch();
         if (o.changedBefore)
@@ -361,6 +362,7 @@ public:
     const SearchOptions &o;
     const std::atomic<bool> &stop;
     const MaskList masks;
+    const bool keepBytes;  // the sink is told the names' bytes as well
     qint64 after = std::numeric_limits<qint64>::min();
     qint64 before = std::numeric_limits<qint64>::max();
     bool archiveFirst = false;
@@ -386,7 +388,12 @@ FolderReader::FolderReader(Walk &walk, bool ownWorkingFolder)
     : walk_(walk), o_(walk.o), ownWorkingFolder_(ownWorkingFolder) {}
 
 void FolderReader::report(int dirFd, const std::string &folder, const DirEntry &e, bool readOnlyFs,
-                          std::vector<FoundEntry> &found) {
+                          Folder &into) {
+    const auto keep = [&](FoundEntry &&entry) {
+        into.found.push_back(std::move(entry));
+        if (walk_.keepBytes)
+            into.foundNames.push_back(e.name);
+    };
     const AttributeFilter &filter = o_.attributes;
     std::uint8_t attributes = 0;
     if (e.name[0] == '.')
@@ -402,8 +409,8 @@ void FolderReader::report(int dirFd, const std::string &folder, const DirEntry &
         // The listing tells all that the filter asks about; the rest is read when wanted.
         if (!filter.accepts(attributes))
             return;
-        found.push_back(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), 0, 0, attributes,
-                                   FoundEntry::Pending::Status});
+        keep(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), 0, 0, attributes,
+                        FoundEntry::Pending::Status});
         return;
     }
 
@@ -454,8 +461,8 @@ void FolderReader::report(int dirFd, const std::string &folder, const DirEntry &
         withArchive();
         withNormal();
     }
-    found.push_back(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified,
-                               attributes, pending ? FoundEntry::Pending::Archive : FoundEntry::Pending::None});
+    keep(FoundEntry{QString::fromUtf8(e.name.data(), qsizetype(e.name.size())), size, modified, attributes,
+                    pending ? FoundEntry::Pending::Archive : FoundEntry::Pending::None});
 }
 
 void FolderReader::read(Folder &folder) {
@@ -515,7 +522,7 @@ void FolderReader::read(Folder &folder) {
             folder.subfolders.push_back(std::move(sub));
         }
         if (walk_.masks.matches(e.name.data(), e.name.size()))
-            report(dirFd, path, e, readOnlyFs, folder.found);
+            report(dirFd, path, e, readOnlyFs, folder);
     }
     ::closedir(dir);
 }
@@ -614,11 +621,15 @@ bool Walk::walkRoot(const QString &root) {
         case Folder::State::Listed:
             break;
         }
+        if (keepBytes)
+            sink_.folderBytes(folder->path);
         sink_.folderEntered(path);
-        for (FoundEntry &e : folder->found) {
+        for (std::size_t i = 0; i < folder->found.size(); ++i) {
             if (stopped())
                 break;  // nothing more after a stop, though more was read
-            sink_.entryFound(std::move(e));
+            if (keepBytes)
+                sink_.entryNameBytes(folder->foundNames[i]);
+            sink_.entryFound(std::move(folder->found[i]));
         }
         // Depth first, in name order: the first sub-folder is reported next.
         for (auto it = folder->subfolders.rbegin(); it != folder->subfolders.rend(); ++it)

@@ -91,6 +91,11 @@ public:
     virtual void entryFound(FoundEntry &&entry) = 0;
     // A folder that could not be read is skipped; errorNumber is the system's error.
     virtual void folderSkipped(const QString &folder, int errorNumber) = 0;
+    // The same folder and name as the file system's bytes (the texts above are decoded as
+    // UTF-8), told just before folderEntered and entryFound when wantsBytes says so.
+    virtual bool wantsBytes() const { return false; }
+    virtual void folderBytes(const std::string &) {}
+    virtual void entryNameBytes(const std::string &) {}
 };
 
 // Walks every root in order, depth first, the entries of a folder in byte order of their

@@ -3,6 +3,7 @@
 #include "documents/workspace.h"
 #include "i18n/language.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/prompts/prompts.h"
 #include "platform/shell/link_check.h"
 #include "platform/shell/shell.h"
@@ -476,8 +477,9 @@ void TForm7::SaveBtnClick() {
     QByteArray text;
     for (int row = 0; row < model_->rowCount(); ++row)
         text += QFile::encodeName(model_->path(row)) + "\r\n";
+    files::checkTarget(chosen->fileName);
     QSaveFile out(chosen->fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || !files::writeAll(out, text) || !out.flush() || !out.commit())
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(chosen->fileName, out.errorString()));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/error/error.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/shell/link_check.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/command_guard.h"
 
@@ -151,7 +152,10 @@ QString InsertCommands::objectFolder() const { return objectFolder_ ? objectFold
 void InsertCommands::openObject(const SelectedObject &object) {
     if (!object.file)
         return;
-    if (isProgramFile(*object.file))
+    // The check looks at the name that is written and handed to the opener, after every change
+    // made to the label (a trailing blank or non-breaking space trimmed, a path cut off).
+    const QString name = safeFileName(object.file->label);
+    if (isProgramFile(*object.file) || isProgramKind(name, object.file->contents))
         throw Error(QStringLiteral("\"%1\" is a program or script. Programs are not run from a document; "
                                    "save a copy to look at it.")
                         .arg(object.fullName()));
@@ -167,7 +171,7 @@ void InsertCommands::openObject(const SelectedObject &object) {
     const QString folder = objectFolder_->path() + u'/' + QString::number(++opened_);
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
-    const QString path = folder + u'/' + safeFileName(object.file->label);
+    const QString path = folder + u'/' + name;
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(object.file->contents) != object.file->contents.size())

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/textformat/text_properties.h"
 
 #include <QFile>
@@ -182,10 +183,6 @@ QList<EmbeddedObject> embeddedObjects(const QTextDocument &document) {
     return found;
 }
 
-void writePackagedFile(const PackagedFile &file, const QString &path) {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.contents) != file.contents.size())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()));
-}
+void writePackagedFile(const PackagedFile &file, const QString &path) { files::replaceFile(path, file.contents); }
 
 }  // namespace ru4

@@ -42,7 +42,9 @@ struct EmbeddedObject {
 };
 QList<EmbeddedObject> embeddedObjects(const QTextDocument &document);
 
-// Writes a packaged file's bytes to path (a saved copy). Throws an error naming the path.
+// Writes a packaged file's bytes to path (a saved copy) through a temporary file, so that a
+// failed write leaves the old file as it was. A target that is no regular file is refused.
+// Throws an error naming the path and the system's reason.
 void writePackagedFile(const PackagedFile &file, const QString &path);
 
 }  // namespace ru4

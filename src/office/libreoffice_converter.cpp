@@ -4,6 +4,7 @@
 #include "documents/compressed_document.h"
 #include "office/office_bridge.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/richview/rich_view.h"
 
 #include <QDir>
@@ -110,6 +111,7 @@ bool LibreOfficeConverter::exportFile(RichViewEdit &view, const QString &path, i
     }
     const QString kind = extensionOf(kExportTypes[index]);
     try {
+        files::checkTarget(path);
         progress(0);
         const QString rtfPath = QDir(AppPaths::temporaryDir()).filePath(QStringLiteral("export.rtf"));
         writeFileSafely(rtfPath, view.toRtf());

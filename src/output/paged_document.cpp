@@ -91,7 +91,10 @@ void PagedDocument::drawPage(int index, QPainter &painter) const {
     painter.translate(0, -page.top());
     painter.setClipRect(page, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = page;
+    // The layout also draws a paragraph that only touches the page's edge (the first one of the
+    // next page starts exactly there); the painter's clip hides it, but a PDF would still carry
+    // its text. Half a unit inside the edges leaves such paragraphs out.
+    context.clip = page.adjusted(0, 0.5, 0, -0.5);
     context.palette.setColor(QPalette::Text, Qt::black);
     doc_->documentLayout()->draw(&painter, context);
     painter.restore();

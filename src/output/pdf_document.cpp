@@ -1,9 +1,14 @@
 #include "output/pdf_document.h"
 
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 
 #include <QBuffer>
 #include <QSaveFile>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -304,6 +309,7 @@ void writeTo(QPDF &pdf, QIODevice &device, bool masks) {
 }  // namespace
 
 void PdfDocument::save(const QString &fileName) {
+    files::checkTarget(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
@@ -314,7 +320,7 @@ void PdfDocument::save(const QString &fileName) {
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(e.what())));
     }
-    if (!file.commit())
+    if (!file.flush() || !file.commit())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
@@ -379,6 +385,45 @@ std::optional<JpegFrame> readJpegFrame(const QByteArray &bytes) {
         at += 2 + length;
     }
     return std::nullopt;
+}
+
+namespace {
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+[[noreturn]] void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1); }
+void jpegSilent(j_common_ptr) {}
+}  // namespace
+
+bool jpegDecodesCleanly(const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return false;
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.output_message = jpegSilent;  // warnings are counted, not printed
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    // An eighth of the size is enough: every coefficient of the data is still decoded.
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * JDIMENSION(info.output_components), 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, row, 1);
+    jpeg_finish_decompress(&info);
+    const bool clean = errors.manager.num_warnings == 0;
+    jpeg_destroy_decompress(&info);
+    return clean;
 }
 
 }  // namespace ru4

@@ -80,4 +80,9 @@ struct JpegFrame {
 };
 std::optional<JpegFrame> readJpegFrame(const QByteArray &bytes);
 
+// True when the JPEG decoder reads the whole of the bytes without an error or a warning. A
+// truncated or damaged JPEG decodes with a warning (its rest grey); its bytes are not put into a
+// PDF as they are.
+bool jpegDecodesCleanly(const QByteArray &bytes);
+
 }  // namespace ru4

@@ -41,9 +41,11 @@ PdfPicture loadPdfPicture(const QString &path) {
             throw Error(QStringLiteral("The picture \"%1\" cannot be read. %2").arg(path, reader.errorString()));
         return loaded;
     }
-    // A JPEG (whatever its name) that decoded as its frame header says keeps its bytes.
+    // A JPEG (whatever its name) that decoded as its frame header says, without an error or a
+    // warning, keeps its bytes; a damaged one goes into the PDF as the pixels decoded.
     const std::optional<JpegFrame> frame = readJpegFrame(bytes);
-    if (frame && frame->width == loaded.image.width() && frame->height == loaded.image.height())
+    if (frame && frame->width == loaded.image.width() && frame->height == loaded.image.height() &&
+        jpegDecodesCleanly(bytes))
         loaded.jpeg = bytes;
     return loaded;
 }

@@ -4,6 +4,7 @@
 #include "documents/workspace.h"
 #include "output/paged_document.h"
 #include "output/preview_window.h"
+#include "platform/files/regular_file.h"
 #include "platform/inifile/inifile.h"
 #include "platform/prompts/prompts.h"
 #include "platform/richedit/rich_edit.h"
@@ -41,6 +42,9 @@ void PrintCommands::tisk1Click() {
         return;
     if (!ws_.prompts().printDialog(ws_.window(), printer_))
         return;
+    // Printing into a file: the same rule as every other target (a pipe or device is refused).
+    if (!printer_.outputFileName().isEmpty())
+        files::checkTarget(printer_.outputFileName());
     // The dialog's page range and copies are printed as chosen.
     const QWidget *tab = ws_.tabs().activeTab();
     printDocument(*editor->document(), printer_, tab ? ws_.tabs().caption(tab) : QString());

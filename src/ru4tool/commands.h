@@ -37,6 +37,15 @@ void printDocumentError(const QString &message, const QString &in);
 // Runs the full tool, which holds every command, in place of this process with these
 // arguments (after the program name); returns only when it cannot be started.
 int runFullTool(const QStringList &args);
+// A name (a file name's bytes, or a label as UTF-8) made safe to print on one line of a terminal,
+// as ls shows names: a backslash as \\, tab, line feed and carriage return as \t, \n, \r, other
+// control characters (also escape, DEL, the C1 controls and the bidirectional overrides) and
+// bytes that are not UTF-8 as \xNN; every other character as it is.
+QByteArray escapedName(const QByteArray &name);
+// The note for --help of a command that prints names.
+inline constexpr const char *kEscapedNamesNote =
+    "Names are printed as ls prints them: a backslash as \\\\, tab, line feed and carriage return as "
+    "\\t, \\n and \\r, other control characters and bytes that are not UTF-8 as \\xNN.";
 
 // Parses a command's arguments with the options already added to parser, plus -h/--help.
 // Returns -1 to go on, or the exit code when the command is done (help shown: 0, a usage

@@ -3,6 +3,7 @@
 #include "documents/document_conversion.h"
 #include "documents/file_encoding.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "ru4tool/commands.h"
 #include "ru4tool/office_commands.h"
 
@@ -27,6 +28,11 @@ int convert(const QStringList &args) {
         return done;
     const QString in = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
+    // Every kind is written through a temporary file and a rename: OUT may only be a regular file.
+    if (const QString problem = ru4::files::targetProblem(out); !problem.isEmpty()) {
+        printError(QStringLiteral("Cannot create file \"%1\". %2").arg(out, problem));
+        return 1;
+    }
     // Word-processor kinds (.doc, .docx, .odt, ...) go through LibreOffice.
     if (needsOfficeConverter(in, out))
         return convertWithOffice(in, out);

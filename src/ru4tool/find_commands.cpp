@@ -19,11 +19,20 @@ using namespace ru4::finder;
 
 class PrintingSink : public WalkSink {
 public:
-    void folderEntered(const QString &folder) override { folder_ = QFile::encodeName(folder); }
+    // Paths are printed from the file system's bytes, escaped: a name with a line break cannot
+    // split a row, one that is not UTF-8 keeps its bytes as \xNN.
+    void folderEntered(const QString &) override {}
+    bool wantsBytes() const override { return true; }
+    void folderBytes(const std::string &folder) override {
+        folder_ = escapedName(QByteArray(folder.data(), qsizetype(folder.size())));
+    }
+    void entryNameBytes(const std::string &name) override {
+        name_ = escapedName(QByteArray(name.data(), qsizetype(name.size())));
+    }
     void entryFound(FoundEntry &&e) override {
         line_.clear();
         line_ += folder_;
-        line_ += QFile::encodeName(e.name);
+        line_ += name_;
         line_ += '\t';
         line_ += QByteArray::number(e.size);
         line_ += '\t';
@@ -35,7 +44,8 @@ public:
         ++rows;
     }
     void folderSkipped(const QString &folder, int errorNumber) override {
-        printError(QStringLiteral("cannot read folder %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errorNumber))));
+        printError(QStringLiteral("cannot read folder %1: %2")
+                       .arg(QString::fromUtf8(escapedName(folder.toUtf8())), QString::fromLocal8Bit(std::strerror(errorNumber))));
         ++skipped;
     }
     qint64 rows = 0;
@@ -43,6 +53,7 @@ public:
 
 private:
     QByteArray folder_;
+    QByteArray name_;
     QByteArray line_;
     TimeTexts times_;
 };
@@ -104,7 +115,8 @@ int find(const QStringList &args) {
     if (const int done = parseCommandLine(parser, QStringLiteral("find"),
                                           QStringLiteral("Prints path, size, time and attributes of every entry "
                                                          "found, tab-separated. Exit code 1 when a folder could "
-                                                         "not be read."),
+                                                         "not be read. ") +
+                                              QLatin1String(kEscapedNamesNote),
                                           args, 1, 1);
         done >= 0)
         return done;

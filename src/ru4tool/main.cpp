@@ -53,6 +53,86 @@ void printDocumentError(const QString &message, const QString &in) {
                                                  : message);
 }
 
+namespace {
+// Length of the UTF-8 sequence at i (2 to 4), or 0 when the bytes there are not one.
+int utf8Sequence(const QByteArray &s, qsizetype i, char32_t *code) {
+    const auto b = [&](qsizetype k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    int n = 0;
+    char32_t v = 0, least = 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        n = 2, v = c & 0x1f, least = 0x80;
+    else if (c >= 0xe0 && c <= 0xef)
+        n = 3, v = c & 0x0f, least = 0x800;
+    else if (c >= 0xf0 && c <= 0xf4)
+        n = 4, v = c & 0x07, least = 0x10000;
+    else
+        return 0;
+    if (i + n > s.size())
+        return 0;
+    for (int k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xc0) != 0x80)
+            return 0;
+        v = (v << 6) | (b(i + k) & 0x3f);
+    }
+    if (v < least || v > 0x10ffff || (v >= 0xd800 && v <= 0xdfff))
+        return 0;
+    *code = v;
+    return n;
+}
+
+// Characters that move the cursor, change the terminal or turn text round.
+bool unprintable(char32_t c) {
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x200e || c == 0x200f ||
+           (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+}  // namespace
+
+QByteArray escapedName(const QByteArray &name) {
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(name.size());
+    auto escapeBytes = [&](qsizetype from, int count) {
+        for (int k = 0; k < count; ++k) {
+            const unsigned char c = static_cast<unsigned char>(name[from + k]);
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    };
+    for (qsizetype i = 0; i < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (unprintable(c))
+                    escapeBytes(i, 1);
+                else
+                    out += char(c);
+            }
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        const int n = utf8Sequence(name, i, &code);
+        if (n == 0) {
+            escapeBytes(i, 1);
+            ++i;
+        } else {
+            if (unprintable(code))
+                escapeBytes(i, n);
+            else
+                out.append(name.constData() + i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
 int parseCommandLine(QCommandLineParser &parser, const QString &name, const QString &description,
                      const QStringList &args, int minPositional, int maxPositional) {
     parser.setApplicationDescription(description);

@@ -17,7 +17,9 @@ int objects(const QStringList &args) {
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The document to read (.ru4, .qv2, .rtf, …)."));
     const int done = parseCommandLine(parser, QStringLiteral("objects"),
                                       QStringLiteral("Lists the embedded objects of a document: number, class, "
-                                                     "size in bytes and, for an embedded file, its name."),
+                                                     "size in bytes and, for an embedded file, its name, "
+                                                     "tab-separated. ") +
+                                          QLatin1String(kEscapedNamesNote),
                                       args, 1, 1);
     if (done >= 0)
         return done;
@@ -27,7 +29,13 @@ int objects(const QStringList &args) {
         int n = 0;
         for (const ru4::EmbeddedObject &o : ru4::embeddedObjects(document)) {
             const qsizetype size = o.file ? o.file->contents.size() : o.data.size();
-            printLine(QStringLiteral("%1\t%2\t%3\t%4").arg(++n).arg(o.className).arg(size).arg(o.file ? o.file->label : QString()));
+            // Class and label come from the document: escaped, they cannot add rows or reach the
+            // terminal as control sequences.
+            printLine(QStringLiteral("%1\t%2\t%3\t%4")
+                          .arg(++n)
+                          .arg(QString::fromUtf8(escapedName(o.className.toUtf8())))
+                          .arg(size)
+                          .arg(o.file ? QString::fromUtf8(escapedName(o.file->label.toUtf8())) : QString()));
         }
     } catch (const ru4::Error &e) {
         printError(e.message());

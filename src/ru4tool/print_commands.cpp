@@ -5,6 +5,7 @@
 #include "output/page_pictures.h"
 #include "output/paged_document.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "ru4tool/commands.h"
 
 #include <QCommandLineParser>
@@ -13,8 +14,11 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <QTextDocument>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -83,14 +87,23 @@ int print(const QStringList &args) {
         printError(QStringLiteral("bad number of copies %1").arg(parser.value(QStringLiteral("copies"))));
         return 2;
     }
-    // The PDF is written beside OUT and takes its name only when complete.
-    const QString partial = out + QStringLiteral(".part");
+    // The PDF is written to a new temporary file beside OUT and takes its name only when
+    // complete; OUT must be a regular file or not exist.
+    QTemporaryFile partial(QFileInfo(out).absolutePath() + QStringLiteral("/.ru4-print-XXXXXX.part"));
     try {
+        ru4::files::checkTarget(out);
         QTextDocument document;
         ru4::readDocumentByKind(document, in);
+        if (!partial.open())
+            throw ru4::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(out, partial.errorString()));
+        partial.close();
+        // The permissions of the file it replaces, else those of a new file.
+        partial.setPermissions(QFileInfo::exists(out) ? QFile::permissions(out)
+                                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(partial);
+        printer.setOutputFileName(partial.fileName());
         printer.setPageSize(*pageSize);
         ru4::setDefaultMargins(printer);
         if (range) {
@@ -100,11 +113,10 @@ int print(const QStringList &args) {
         printer.setCopyCount(copies);
         printer.setCollateCopies(true);
         ru4::printDocument(document, printer, QFileInfo(in).absoluteFilePath());
-        QFile::remove(out);
-        if (!QFile::rename(partial, out))
-            throw ru4::Error(QStringLiteral("Cannot create file \"%1\".").arg(out));
+        if (std::rename(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(out).constData()) != 0)
+            throw ru4::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(out, ru4::files::systemReason(errno)));
+        partial.setAutoRemove(false);  // it is OUT now
     } catch (const ru4::Error &e) {
-        QFile::remove(partial);
         printDocumentError(e.message(), in);
         return 1;
     }

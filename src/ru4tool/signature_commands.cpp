@@ -2,6 +2,7 @@
 // with the same code that the update check runs before it starts an installer.
 
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/net/signed_download.h"
 #include "ru4tool/commands.h"
 
@@ -29,13 +30,17 @@ int verify(const QStringList &args) {
                                               : QCoreApplication::applicationDirPath() + QStringLiteral("/aktualizace.pub");
     try {
         const QByteArray publicKey = ru4::net::readPublicKey(keyFile);
-        QFile sig(signatureFile);
-        if (!sig.open(QIODevice::ReadOnly)) {
-            printError(QStringLiteral("cannot open the signature \"%1\": %2").arg(signatureFile, sig.errorString()));
+        // Key, signature and checked file are read only when they are regular files: a pipe
+        // would block, a device never end.
+        QFile sig;
+        QString problem;
+        if (!ru4::files::openRegularFile(sig, signatureFile, &problem)) {
+            printError(QStringLiteral("cannot open the signature \"%1\": %2").arg(signatureFile, problem));
             return 1;
         }
-        if (!QFile::exists(file)) {
-            printError(QStringLiteral("cannot open \"%1\"").arg(file));
+        problem = ru4::files::sourceProblem(file);
+        if (!problem.isEmpty()) {
+            printError(QStringLiteral("cannot open \"%1\": %2").arg(file, problem));
             return 1;
         }
         if (!ru4::net::verifyFileSignature(file, sig.read(4096), publicKey)) {

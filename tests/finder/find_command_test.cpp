@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,3 +114,43 @@ TEST(FindCommand, AnUnreadableFolderIsSkippedAndCounted) {
 }
 
 }  // namespace
+
+namespace {
+// Creates an empty file whose name is the given bytes.
+void makeRawFile(const TempFolder &dir, const QByteArray &name) {
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ::close(fd);
+}
+}  // namespace
+
+// Names are printed escaped, as ls prints them: a line break cannot split a row, an escape
+// sequence cannot reach the terminal, and bytes that are not UTF-8 keep their values.
+TEST(FindCommand, PrintsNamesEscaped) {
+    TempFolder dir;
+    const struct {
+        QByteArray name;
+        const char *shown;
+    } cases[] = {
+        {"a\nfake\t0\t2020-01-01 00:00:00\t----", "a\\nfake\\t0\\t2020-01-01 00:00:00\\t----"},
+        {"b\x1b]0;owned\x07", "b\\x1b]0;owned\\x07"},
+        {"c\xff\xfe.txt", "c\\xff\\xfe.txt"},
+        {"d back\\slash\r", "d back\\\\slash\\r"},
+        {"e \xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd k\xc5\xaf\xc5\x88", "e \xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd k\xc5\xaf\xc5\x88"},
+        {"f \xc2\x9b" "2J \xe2\x80\xae" "cod.exe", "f \\xc2\\x9b2J \\xe2\\x80\\xaecod.exe"},
+    };
+    for (const auto &c : cases)
+        makeRawFile(dir, c.name);
+    const ToolRun run = find({dir.path()}, dir.path());
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList rows = run.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), std::size(cases)) << run.out.toStdString();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].count(u'\t'), 3) << rows[i].toStdString();
+        EXPECT_EQ(rows[i].section(u'\t', 0, 0), dir.path() + u'/' + QString::fromUtf8(cases[i].shown));
+    }
+    EXPECT_FALSE(run.out.contains(QChar(0xfffd)));
+    const ToolRun help = runTool(QStringLiteral(RU4TOOL_PATH), {QStringLiteral("help"), QStringLiteral("find")}, dir.path());
+    EXPECT_TRUE(help.out.contains(QLatin1String("as ls prints them"))) << help.out.toStdString();
+}

@@ -405,3 +405,57 @@ TEST(InsertObject, ProgramsAreNeverOpenedAndNewObjectsAreBlank) {
     EXPECT_EQ(textFile->label, QStringLiteral("Dokument.txt"));
     EXPECT_TRUE(textFile->contents.isEmpty());
 }
+
+// The program check looks at the name that is written and opened, not at the raw label: a
+// trailing blank or non-breaking space is trimmed on the way to the file name.
+TEST(InsertObject, AProgramLabelWithATrailingBlankIsNotOpened) {
+    const QString labels[] = {QStringLiteral("evil.desktop\u00a0"), QStringLiteral("evil.desktop "),
+                              QStringLiteral("run.sh\t"), QStringLiteral("C:\\folder\\setup.exe\u00a0 ")};
+    for (const QString &label : labels) {
+        SCOPED_TRACE(label.toStdString());
+        InsertingFixture f;
+        f.open();
+        const PackagedFile file{label, label, "harmless words\n"};
+        QTextImageFormat format;
+        format.setName(QStringLiteral("rtfimage://package.object"));
+        format.setWidth(16);
+        format.setHeight(16);
+        format.setProperty(text::ObjectDataProperty, packageObjectData(file));
+        format.setProperty(text::ObjectClassProperty, QStringLiteral("Package"));
+        QTextCursor cursor = f.editor()->textCursor();
+        cursor.insertImage(format);
+        selectFirstPicture(f.editor());
+        ASSERT_TRUE(InsertingFixture::withModal([&] { click(f.item("Infooobjektu1")); },
+                                                [&](QWidget *w) { w->findChild<QPushButton *>("OpenBtn")->click(); }));
+        EXPECT_TRUE(f.shell->opened.isEmpty()) << f.shell->opened.join('|').toStdString();
+        ASSERT_EQ(f.prompts.messages().size(), 1);
+        EXPECT_TRUE(f.prompts.messages()[0].contains("Programs are not run from a document"));
+    }
+}
+
+// Save Copy writes through a temporary file: a target that is no regular file is refused with a
+// message naming it and left as it was.
+TEST(InsertObject, SaveCopyRefusesATargetThatIsNoRegularFile) {
+    InsertingFixture f;
+    f.open();
+    const QString source = f.dir.write("notes.txt", "some notes");
+    embedObject(*f.editor(), {InsertObjectChoice::Kind::FromFile, source, false});
+    const QString pipe = f.dir.file("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = f.dir.file("link");
+    ASSERT_TRUE(QFile::link(pipe, link));
+    for (const QString &target : {pipe, link}) {
+        f.prompts.clear();
+        f.prompts.answerFile(target);
+        selectFirstPicture(f.editor());
+        ASSERT_TRUE(InsertingFixture::withModal([&] { click(f.item("Infooobjektu1")); },
+                                                [&](QWidget *w) { w->findChild<QPushButton *>("SaveBtn")->click(); }));
+        ASSERT_EQ(f.prompts.messages().size(), 1);
+        EXPECT_TRUE(f.prompts.messages()[0].contains(target)) << f.prompts.messages()[0].toStdString();
+        EXPECT_TRUE(f.prompts.messages()[0].contains("It is a pipe, not a file.")) << f.prompts.messages()[0].toStdString();
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+}

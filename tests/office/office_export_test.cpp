@@ -5,14 +5,18 @@
 #include "documents/document_kinds.h"
 #include "office/document_export.h"
 #include "office/libreoffice_converter.h"
+#include "platform/richview/rich_view.h"
 #include "platform/ui/progress_gauge.h"
 #include "support/run_tool.h"
+#include "support/temp_folder.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace ru4::test {
 namespace {
@@ -247,6 +251,28 @@ TEST(OfficeExports, MissingLibreOfficeGivesAClearErrorAndChangesNothing) {
     f.prompts.clear();
     f.exports().Dowordu1Click();
     EXPECT_TRUE(f.prompts.shown().isEmpty());
+}
+
+// A target that is no regular file (a pipe, or a link to one) is refused before the office is
+// asked, with the reason, and stays as it was.
+TEST(OfficeExports, ATargetThatIsNoRegularFileIsRefused) {
+    ru4::test::TempFolder dir;
+    const QString pipe = dir.file(QStringLiteral("pipe.docx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = dir.file(QStringLiteral("link.docx"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    office::LibreOfficeConverter converter(std::make_shared<OfficeBridge>(presentOffice()));
+    RichViewEdit view;
+    for (const QString &target : {pipe, link}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_FALSE(converter.exportFile(view, target, 0));
+        EXPECT_TRUE(converter.lastProblem().contains(QLatin1String("It is a pipe, not a file.")))
+            << converter.lastProblem().toStdString();
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }
 
 TEST(OfficeExports, ConversionProgressTurnsTheBarFromGreenToRed) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace ru4;
 using ru4::test::OutputFixture;
@@ -564,4 +565,31 @@ TEST(PageExports, WithoutADesktopOpenerTheUserIsToldWhereThePdfIs) {
             EXPECT_TRUE(f.prompts.messages()[0].endsWith(QFileInfo(pdf).absoluteFilePath()));
         }
     }
+}
+
+// The preview's exports refuse a target that is no regular file (a pipe, or a link to one), with
+// a message naming it, and leave it as it was.
+TEST(PageExports, ExportsRefuseATargetThatIsNoRegularFile) {
+    ExportFixture f;
+    f.preview()->setSelectedPage(1);
+    const QString pipe = f.dir.file(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = f.dir.file(QStringLiteral("link.wmf"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    for (const char *name : {"Ulozitoznacenejakoobrazek1", "UlozitoznacenyjakoPDF1", "UlozitvsejakoPDF2"}) {
+        for (const QString &target : {pipe, link}) {
+            SCOPED_TRACE(std::string(name) + " " + target.toStdString());
+            f.prompts.clear();
+            f.prompts.answerFile(target);
+            f.run(name);
+            ASSERT_EQ(f.prompts.messages().size(), 1);
+            EXPECT_TRUE(f.prompts.messages()[0].contains(u'"' + target + u'"')) << f.prompts.messages()[0].toStdString();
+            EXPECT_TRUE(f.prompts.messages()[0].contains(QLatin1String("It is a pipe, not a file.")));
+            struct stat st{};
+            ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+    }
+    EXPECT_TRUE(f.shell->opened.isEmpty());
 }

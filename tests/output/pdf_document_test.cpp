@@ -237,3 +237,40 @@ TEST(PdfDocument, SavingReplacesTheFileOnlyWhenComplete) {
 }
 
 }  // namespace
+
+// A JPEG keeps its bytes in a PDF only when the decoder read it without a complaint; a truncated
+// or damaged one goes in as the pixels that were decoded, which every reader takes.
+TEST(PdfDocument, OnlyAJpegThatDecodesCleanlyKeepsItsBytes) {
+    const QByteArray whole = jpegBytes(noise(64, 48)), progressive = jpegBytes(noise(64, 48), true);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool clean;
+    } cases[] = {
+        {"whole", whole, true},
+        {"progressive", progressive, true},
+        {"cut in half", whole.left(whole.size() / 2), false},
+        {"cut before its end marker", whole.left(whole.size() - 2), false},
+        {"progressive, cut", progressive.left(progressive.size() * 2 / 3), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(jpegDecodesCleanly(c.bytes), c.clean);
+        TempFolder tmp;
+        const QString picture = tmp.write("picture.jpg", c.bytes);
+        try {
+            writePicturesPdf({picture}, tmp.file("p.pdf"));
+        } catch (const Error &e) {
+            ADD_FAILURE() << e.message().toStdString();
+            continue;
+        }
+        const auto facts = readPdf(tmp.file("p.pdf"));
+        ASSERT_EQ(facts.pages.size(), 1u) << facts.error.toStdString();
+        const auto &image = facts.pages[0].images.at(QStringLiteral("/img1"));
+        EXPECT_EQ(image.filter, c.clean ? QLatin1String("/DCTDecode") : QLatin1String("/FlateDecode"));
+        if (c.clean)
+            EXPECT_EQ(image.raw, c.bytes);
+        EXPECT_EQ(QSize(image.width, image.height), QSize(64, 48));
+        EXPECT_TRUE(ru4::test::qpdfChecks(tmp.file("p.pdf")));
+    }
+}

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace ru4;
 using ru4::test::OutputFixture;
 
@@ -103,6 +105,28 @@ TEST(Printing, PrintsTheRangeAndCopiesChosenInTheDialog) {
         }
         EXPECT_EQ(printed, c.pages);
     }
+}
+
+// Printing into a file that is no regular file (a pipe) is refused with a message naming it,
+// and the pipe stays.
+TEST(Printing, PrintingIntoAPipeIsRefused) {
+    OutputFixture f;
+    f.start();
+    f.newDocument();
+    f.type(QStringLiteral("text"));
+    const QString pipe = f.dir.file(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    f.prompts.answerPrint([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pipe);
+        return true;
+    });
+    click(f.item("tisk1"));
+    ASSERT_EQ(f.prompts.messages().size(), 1);
+    EXPECT_TRUE(f.prompts.messages()[0].contains(u'"' + pipe + u'"')) << f.prompts.messages()[0].toStdString();
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(Printing, CancelledDialogPrintsNothing) {

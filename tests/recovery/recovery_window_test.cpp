@@ -213,7 +213,9 @@ TEST(RecoveryWindowTest, RestoresUntitledPictureAndNamedPlainTextAsModifiedTabs)
     // Saved, the restored file keeps its encoding and line breaks, and its copy goes.
     f.tabs().control()->setCurrentWidget(notesTab);
     f.item("Ulozit1")->trigger();
+    EXPECT_TRUE(f.tabs().isSaved(notesTab));
     EXPECT_EQ(f.dir.read("notes.txt"), QByteArray("p\xF8id\xE1no p\xF9vodn\xED\r\n"));
+    f.recovery().writer().flush();
     EXPECT_EQ(copyFiles(f.recoveryDir()).size(), 1);
     // Closing without saving is the user's decision: the copies go.
     f.prompts.answerBox(MessageAnswer::No);

@@ -79,7 +79,7 @@ void wholeRound(const QStringList &database) {
     f.start();
     TForm5 &w = f.library();
     // An empty library: the placeholder code is unknown, nothing is listed.
-    EXPECT_EQ(w.windowTitle(), "RU4 0.873");
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" — RU4 0.873"))) << w.windowTitle().toStdString();
     EXPECT_EQ(w.Label1->text(), "0");
     EXPECT_EQ(w.ListBox1->count(), 0);
     EXPECT_EQ(w.StringGrid1->rowCount(), 1);
@@ -143,10 +143,9 @@ void wholeRound(const QStringList &database) {
     w.Button1->click();
     EXPECT_EQ(w.Label1->text(), "31");
     EXPECT_EQ(w.SpinEdit1->maximum(), 31);
-    // The limit fell to 0 with the credit of 0 and stays there until the user raises it.
-    EXPECT_EQ(w.SpinEdit1->value(), 0);
-    EXPECT_TRUE(f.listed().isEmpty());
-    w.SpinEdit1->setValue(31);  // refreshes
+    // The limit the user set (99 at the start) stays; the box shows as much of it as the credit
+    // allows, and the works are asked for up to it.
+    EXPECT_EQ(w.SpinEdit1->value(), 31);
     ASSERT_EQ(f.listed(), ids);
     EXPECT_EQ(f.cell(0, 3), "30");
     EXPECT_EQ(f.cell(1, 3), "31");
@@ -164,10 +163,11 @@ void wholeRound(const QStringList &database) {
     EXPECT_EQ(f.tabs().count(), 0);
     EXPECT_EQ(runLibrary(QStringList{"credit", code, "+0"} + options).out.trimmed(), "30");
 
-    // After a refresh the limit is 30 and only the work of price 30 is listed.
+    // After a refresh the credit is 30; the works are still asked for up to the user's limit.
     w.Button1->click();
     EXPECT_EQ(w.Label1->text(), "30");
-    ASSERT_EQ(f.listed(), QStringList{ids[0]});
+    EXPECT_EQ(w.SpinEdit1->value(), 30);
+    ASSERT_EQ(f.listed(), ids);
 
     // The price equal to the credit: paid, downloaded, opened in a tab.
     f.prompts.clear();

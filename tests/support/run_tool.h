@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace ru4::test {
 
 struct ToolRun {
@@ -14,6 +17,23 @@ struct ToolRun {
 inline ToolRun runTool(const QString &program, const QStringList &args, const QString &folder) {
     QProcess p;
     p.setWorkingDirectory(folder);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The same with the program's files limited to maxFileBytes: a write past it fails with EFBIG
+// ("File too large"), as a write to a full disk fails, without filling a file system.
+inline ToolRun runToolWithFileLimit(const QString &program, const QStringList &args, const QString &folder,
+                                    rlim_t maxFileBytes) {
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.setChildProcessModifier([maxFileBytes] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{maxFileBytes, maxFileBytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
     p.start(program, args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),

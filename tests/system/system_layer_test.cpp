@@ -132,6 +132,21 @@ TEST(Autostart, OnWritesTheEntryAndOffLeavesNone) {
     EXPECT_TRUE(QDir(config.file("autostart")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A program file whose name holds line breaks adds no keys to the entry.
+TEST(Autostart, ANameWithLineBreaksStaysOneValue) {
+    TempFolder config;
+    sys::Autostart autostart(config.path(), QStringLiteral("/opt/ru4\nExec=touch PWNED\r\nHidden=true\\n.x.ru4"));
+    autostart.turnOn();
+    const QStringList lines = QString::fromUtf8(config.read(QStringLiteral("autostart/") + autostart.name() + QStringLiteral(".desktop")))
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    QStringList keys;
+    for (const QString &line : lines)
+        keys << line.section(u'=', 0, 0);
+    EXPECT_EQ(keys, QStringList({"[Desktop Entry]", "Type", "Name", "Exec", "Terminal", "X-GNOME-Autostart-enabled"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Name=ru4\\nExec=touch PWNED\\r\\nHidden=true\\\\n.x")))
+        << lines.join(u'|').toStdString();
+}
+
 TEST(Autostart, AnEntryThatCannotBeWrittenOrRemovedIsTheErrorBangs) {
     TempFolder config;
     // The autostart folder's place is taken by a file.

@@ -156,6 +156,8 @@ QString desktopExecArgument(const QString &argument) {
     return escapeDesktopString(arg);
 }
 
+QString desktopStringValue(const QString &text) { return escapeDesktopString(text); }
+
 QStringList Associations::mimeTypesOf(const QString &extension) {
     // The names shared-mime-info gives these kinds. Kinds it knows no type for are text files
     // that the desktop recognises as plain text by their content.

@@ -73,4 +73,8 @@ private:
 // file's string escapes).
 QString desktopExecArgument(const QString &argument);
 
+// A desktop entry's string value with its escapes (\\, \n, \t, \r), so that a line break in it
+// cannot start a key of its own.
+QString desktopStringValue(const QString &text);
+
 }  // namespace ru4

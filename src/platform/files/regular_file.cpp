@@ -1,7 +1,12 @@
 #include "platform/files/regular_file.h"
 
+#include "platform/error/error.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +59,94 @@ bool openRegularFile(QFile &file, const QString &path, QString *problem) {
         return false;
     }
     return true;
+}
+
+QString sourceProblem(const QString &path) {
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return systemReason(errno);
+    return S_ISREG(st.st_mode) ? QString() : kindProblem(st.st_mode);
+}
+
+QString targetProblem(const QString &path) {
+    if (path.isEmpty())
+        return systemReason(ENOENT);
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? QString() : systemReason(errno);
+    return S_ISREG(st.st_mode) ? QString() : kindProblem(st.st_mode);
+}
+
+void checkTarget(const QString &path) {
+    const QString problem = targetProblem(path);
+    if (!problem.isEmpty())
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, problem));
+}
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool writeAll(QIODevice &device, const QByteArray &bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = device.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+void replaceFile(const QString &path, const QByteArray &bytes) {
+    checkTarget(path);
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    // A replaced file keeps its permissions; a new one gets what the umask leaves of 0666.
+    struct stat old{};
+    const bool replacing = ::stat(target.constData(), &old) == 0;
+    int fd = -1;
+    QByteArray temporary;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder + "/.ru4-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemReason(errno)));
+    auto fail = [&](int error, const char *what) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        throw Error(QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, systemReason(error)));
+    };
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
+        fail(errno, "Cannot create file");
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, qsizetype(1) << 20)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errno : ENOSPC, "Cannot write file");
+        p += n;
+        left -= n;
+    }
+    // Space that a file system only reserves at the flush (delayed allocation) is reported here.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        fail(errno, "Cannot write file");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, systemReason(error)));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemReason(error)));
+    }
 }
 
 }  // namespace ru4::files

@@ -1,6 +1,7 @@
 #include "platform/net/signed_download.h"
 
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/net/transfer.h"
 
 #include <sodium.h>
@@ -18,9 +19,10 @@ bool sodiumReady() {
 }  // namespace
 
 QByteArray readPublicKey(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open the public key \"%1\". %2").arg(path, file.errorString()));
+    QFile file;
+    QString problem;
+    if (!files::openRegularFile(file, path, &problem))
+        throw Error(QStringLiteral("Cannot open the public key \"%1\". %2").arg(path, problem));
     const QByteArray content = file.read(4096);
     if (content.size() == kPublicKeyBytes)
         return content;
@@ -44,8 +46,8 @@ bool verifySignature(const QByteArray &message, const QByteArray &signature, con
 }
 
 bool verifyFileSignature(const QString &path, const QByteArray &signature, const QByteArray &publicKey) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!files::openRegularFile(file, path))
         return false;
     if (file.size() == 0)
         return verifySignature(QByteArray(), signature, publicKey);

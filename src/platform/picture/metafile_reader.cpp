@@ -11,7 +11,9 @@
 #include "platform/picture/metafile_records.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -36,6 +38,14 @@ constexpr qint64 kMaxBitmapPixels = 16 * 1024 * 1024;
 constexpr qreal kMaxFontPixels = 2000;
 constexpr qreal kMaxPenPixels = 1000;
 constexpr int kMaxTextChars = 8192;
+// The work of one picture, counted in pixels of the target that drawings cover: a shape counts
+// the part of the target its bounds cover, a glyph its em square (at most the target), every
+// drawing at least kDrawingCost. A picture may cover its target kBudgetPerPixel times, within
+// the bounds below; past that the playback stops and the picture keeps what was drawn so far.
+constexpr double kDrawingCost = 64;
+constexpr double kBudgetPerPixel = 64;
+constexpr double kMinBudget = double(1 << 24);
+constexpr double kMaxBudget = double(1 << 27);
 
 // Bounds-checked little-endian reads from one record.
 class Reader {
@@ -155,7 +165,12 @@ QImage decodeDib(const QByteArray &header, const QByteArray &bits) {
 
 class Player {
 public:
-    Player(QPainter &p, const QRectF &target) : p_(p), target_(target) {}
+    Player(QPainter &p, const QRectF &target)
+        : p_(p), target_(target),
+          budget_(std::clamp(target.width() * target.height() * kBudgetPerPixel, kMinBudget, kMaxBudget)) {}
+
+    // The drawing stopped because the picture's work budget was spent.
+    bool exhausted() const { return exhausted_; }
 
     // ---- WMF ----------------------------------------------------------------------------
     void playWmf(const QByteArray &data, const MetafileInfo &info) {
@@ -167,7 +182,7 @@ public:
         wmfObjectsFixed_ = objects > 0;
         frame_ = info.frame;
         at += qsizetype(std::max<quint16>(headerWords, 9)) * 2;
-        for (int n = 0; n < kMaxRecords && all.has(at, 6); ++n) {
+        for (int n = 0; n < kMaxRecords && !exhausted_ && all.has(at, 6); ++n) {
             const quint32 words = all.u32(at);
             const quint16 function = all.u16(at + 4);
             if (words < 3 || qint64(words) * 2 > data.size() - at)
@@ -201,7 +216,7 @@ public:
         const int handles = all.u16(56);
         objects_.assign(size_t(std::clamp(handles, 1, kMaxObjects)), std::monostate{});
         qsizetype at = 0;
-        for (int n = 0; n < kMaxRecords && all.has(at, 8); ++n) {
+        for (int n = 0; n < kMaxRecords && !exhausted_ && all.has(at, 8); ++n) {
             const quint32 type = all.u32(at);
             const quint32 size = all.u32(at + 4);
             if (size < 8 || size % 4 || qint64(size) > data.size() - at)
@@ -280,6 +295,25 @@ private:
 
     bool drawingPath() const { return path_.has_value(); }
 
+    // Counts work against the budget; false (and the playback ends) once it is spent.
+    bool spend(double cost) {
+        if (exhausted_ || spent_ + cost > budget_) {
+            exhausted_ = true;
+            return false;
+        }
+        spent_ += cost;
+        return true;
+    }
+
+    // Counts a drawing whose logical bounds are `bounds`, with the painter prepared for it.
+    bool afford(const QRectF &bounds) {
+        const QPen pen = p_.pen();
+        const qreal reach = pen.style() == Qt::NoPen ? 0 : pen.isCosmetic() ? 1 : pen.widthF() * std::sqrt(std::abs(p_.transform().determinant()));
+        const QRectF covered =
+            p_.transform().mapRect(bounds.normalized()).adjusted(-reach, -reach, reach, reach).intersected(target_);
+        return spend(kDrawingCost + (covered.isValid() ? covered.width() * covered.height() : 0.0));
+    }
+
     // ---- shapes shared by both formats ----------------------------------------------------
     void polygon(const QPolygonF &poly, bool closed) {
         if (poly.size() < 2)
@@ -293,6 +327,8 @@ private:
             return;
         }
         prepare(true, closed);
+        if (!afford(poly.boundingRect()))
+            return;
         if (closed)
             p_.drawPolygon(poly, dc_.fillRule);
         else
@@ -310,7 +346,8 @@ private:
             return;
         }
         prepare(true, true);
-        p_.drawPath(path);
+        if (afford(path.boundingRect()))
+            p_.drawPath(path);
     }
 
     void rectangle(QRectF r, QSizeF round = {}) {
@@ -320,6 +357,8 @@ private:
             return;
         }
         prepare(true, true);
+        if (!afford(r))
+            return;
         if (round.isValid() && round.width() > 0)
             p_.drawRoundedRect(r, round.width() / 2, round.height() / 2);
         else
@@ -333,7 +372,8 @@ private:
             return;
         }
         prepare(true, true);
-        p_.drawEllipse(r);
+        if (afford(r))
+            p_.drawEllipse(r);
     }
 
     // Arc, pie and chord: from the start radial to the end radial, counter-clockwise.
@@ -371,7 +411,8 @@ private:
             path.closeSubpath();
             prepare(true, true);
         }
-        p_.drawPath(path);
+        if (afford(path.boundingRect()))
+            p_.drawPath(path);
     }
 
     void lineTo(QPointF to) {
@@ -381,7 +422,8 @@ private:
             path_->lineTo(to);
         } else {
             prepare(true, false);
-            p_.drawLine(dc_.current, to);
+            if (afford(QRectF(dc_.current, to)))
+                p_.drawLine(dc_.current, to);
         }
         dc_.current = to;
     }
@@ -400,7 +442,8 @@ private:
             if (rop == WHITENESS || rop == BLACKNESS || rop == PATCOPY) {
                 const QBrush b = rop == WHITENESS ? QBrush(Qt::white) : rop == BLACKNESS ? QBrush(Qt::black) : dc_.brush;
                 prepare(false, false);
-                p_.fillRect(dest.normalized(), b);
+                if (afford(dest))
+                    p_.fillRect(dest.normalized(), b);
             }
             return;
         }
@@ -408,6 +451,8 @@ private:
             src = img.rect();
         // A source given in a bottom-up bitmap's rows counts from the bottom.
         prepare(false, false);
+        if (!afford(dest))
+            return;
         QRectF d = dest;
         QImage picture = img;
         if (d.width() < 0 || d.height() < 0) {
@@ -432,6 +477,13 @@ private:
         if (!std::isfinite(px) || px < 0.5)
             return;
         px = std::min(px, kMaxFontPixels);
+        // Text needs the fonts of a GUI application; without one (a command-line tool) the
+        // picture is drawn without its text.
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        const double glyph = std::min(px * px, target_.width() * target_.height());
+        if (!spend(double(str.size()) * (kDrawingCost + glyph)))
+            return;
         QFont font = f.font;
         font.setPixelSize(std::max(1, int(std::lround(px))));
         const QFontMetricsF fm(font);
@@ -440,8 +492,11 @@ private:
         QPointF origin = t.map(at);
         p_.setTransform(QTransform());
         p_.setClipRect(dc_.clip ? dc_.clip->intersected(target_) : target_);
-        if ((options & ETO_OPAQUE) && opaqueRect.isValid())
+        if ((options & ETO_OPAQUE) && opaqueRect.isValid()) {
+            if (!afford(t.mapRect(opaqueRect)))
+                return;
             p_.fillRect(t.mapRect(opaqueRect), dc_.bkColor);
+        }
         if (options & ETO_CLIPPED && opaqueRect.isValid())
             p_.setClipRect(t.mapRect(opaqueRect), Qt::IntersectClip);
         // Advances in target pixels.
@@ -865,7 +920,8 @@ private:
             return;
         }
         prepare(true, false);
-        p_.drawPath(path);
+        if (afford(path.boundingRect()))
+            p_.drawPath(path);
     }
 
     QImage emfBitmap(const Reader &r, qsizetype recordBase, quint32 offBmi, quint32 cbBmi, quint32 offBits,
@@ -1016,7 +1072,8 @@ private:
                 path_.reset();
                 path.setFillRule(dc_.fillRule);
                 prepare(type != EMR_FILLPATH, type != EMR_STROKEPATH);
-                p_.drawPath(path);
+                if (afford(path.boundingRect()))
+                    p_.drawPath(path);
             }
             break;
         case 65:  // EMR_FLATTENPATH
@@ -1092,6 +1149,9 @@ private:
 
     QPainter &p_;
     QRectF target_;
+    double budget_;
+    double spent_ = 0;
+    bool exhausted_ = false;
     QRectF frame_;
     bool emf_ = false;
     qreal pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;

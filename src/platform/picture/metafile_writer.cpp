@@ -9,6 +9,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/picture/metafile_records.h"
 
 #include <QFile>
@@ -902,9 +903,9 @@ QByteArray writeMetafile(const QPicture &picture, QSize pixelSize, int dpi, Meta
 
 void saveMetafile(const QString &fileName, const PagePainter &paint, QSize pixelSize, int dpi) {
     const QByteArray data = writeMetafile(paint, pixelSize, dpi, kindForFileName(fileName));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    // Through a temporary file and a rename: a link planted at the name is replaced, never
+    // written through, and a target that is no regular file is refused.
+    files::replaceFile(fileName, data);
 }
 
 }  // namespace ru4::picture

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/richedit/fitting_images.h"
 #include "platform/richedit/link_highlighter.h"
 #include "platform/richedit/tab_leaders.h"
@@ -299,11 +300,11 @@ QByteArray RichEdit::saveToStream() {
 
 void RichEdit::saveToFile(const QString &path) {
     const QByteArray data = saveToStream();
+    files::checkTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-    file.write(data);
-    if (!file.commit())
+    if (!files::writeAll(file, data) || !file.flush() || !file.commit())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
 }
 

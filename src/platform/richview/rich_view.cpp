@@ -69,10 +69,11 @@ void RichViewEdit::SaveRVF(const QString &path) {
     if (info.exists() && !info.isWritable())
         throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(shown));
     const QByteArray bytes = saveRvfBytes();
+    files::checkTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!files::writeAll(file, bytes) || !file.flush() || !file.commit())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString()));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/rtf/rtf.h"
 
+#include "platform/picture/lazy_pictures.h"
 #include "platform/rtf/rtf_internal.h"
 
 #include <QPixmap>
@@ -19,6 +20,7 @@ bool isRtf(const QByteArray &data) {
 
 QString load(QTextDocument *document, const QByteArray &data, const ReadLimits &limits) {
     document->clear();
+    picture::clearLazyPictures(document);
     if (!isRtf(data)) {
         document->setPlainText(detail::plainText(data));
         return {};
@@ -41,6 +43,7 @@ QString insert(QTextCursor &cursor, const QByteArray &data, const ReadLimits &li
     if (QTextDocument *target = cursor.document()) {
         for (auto it = images.cbegin(); it != images.cend(); ++it)
             target->addResource(QTextDocument::ImageResource, it.key(), it.value());
+        picture::copyLazyPictures(&scratch, target);
     }
     cursor.insertFragment(QTextDocumentFragment(&scratch));
     return limit;

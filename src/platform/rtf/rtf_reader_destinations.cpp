@@ -1,6 +1,7 @@
 // RTF reader: destinations with contents of their own (font table, pictures, embedded objects,
 // field instructions).
 
+#include "platform/picture/lazy_pictures.h"
 #include "platform/picture/metafile.h"
 #include "platform/rtf/rtf_reader.h"
 
@@ -119,23 +120,30 @@ void Reader::finishPicture() {
     if (state().dest != Dest::Normal)
         return;
     ++shown_;
+    // Metafiles are drawn at their size on the page, within the document's pixels, when they are
+    // first shown: reading draws nothing (and so needs no fonts).
+    QSize metafileSize;
     if (image.isNull() && (kind == QLatin1String("wmf") || kind == QLatin1String("emf"))) {
-        // Metafiles are drawn at their size on the page, within the document's pixels.
         const QSize size(std::min(kMaxPictureSide, static_cast<int>(text::pointsToUnits(wPt))),
                          std::min(kMaxPictureSide, static_cast<int>(text::pointsToUnits(hPt))));
-        if (qint64(size.width()) * size.height() <= pixelsLeft_)
-            image = picture::metafileToImage(pic.data, size);
+        if (qint64(size.width()) * size.height() <= pixelsLeft_ && picture::inspectMetafile(pic.data))
+            metafileSize = size.expandedTo(QSize(1, 1));
     }
-    if (image.isNull()) {
+    if (image.isNull() && metafileSize.isEmpty()) {
         const int w = static_cast<int>(text::pointsToUnits(wPt)), h = static_cast<int>(text::pointsToUnits(hPt));
         image = qint64(std::clamp(w, 8, 512)) * std::clamp(h, 8, 512) <= pixelsLeft_ ? placeholder(w, h) : placeholder(8, 8);
     }
-    pixelsLeft_ = std::max<qint64>(0, pixelsLeft_ - qint64(image.width()) * image.height());
+    const QSize pixels = image.isNull() ? metafileSize : image.size();
+    pixelsLeft_ = std::max<qint64>(0, pixelsLeft_ - qint64(pixels.width()) * pixels.height());
     const QByteArray hash = QCryptographicHash::hash(pic.data, QCryptographicHash::Sha1).toHex();
     const QUrl url(QStringLiteral("rtfimage://") + QString::fromLatin1(hash) + QLatin1Char('.') +
                    (kind.isEmpty() ? QStringLiteral("img") : kind));
-    doc_->addResource(QTextDocument::ImageResource, url, image);
-    images_.insert(url, image);
+    if (image.isNull()) {
+        picture::addLazyMetafile(doc_, url, pic.data, metafileSize);
+    } else {
+        doc_->addResource(QTextDocument::ImageResource, url, image);
+        images_.insert(url, image);
+    }
     QTextImageFormat f;
     const QTextCharFormat ch = charFormat(state().ch);
     f.merge(ch);

@@ -869,14 +869,19 @@ private:
     void writePicture(const QTextImageFormat &f) {
         QByteArray bytes = f.property(text::PictureSourceProperty).toByteArray();
         QString kind = f.stringProperty(text::PictureKindProperty);
-        QImage image;
-        const QVariant res = doc_->resource(QTextDocument::ImageResource, QUrl(f.name()));
-        if (res.typeId() == QMetaType::QImage)
-            image = res.value<QImage>();
-        else if (res.typeId() == QMetaType::QPixmap)
-            image = res.value<QPixmap>().toImage();
         static const QStringList kept{QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("emf"),
                                       QStringLiteral("wmf"), QStringLiteral("dib"), QStringLiteral("pict")};
+        // A metafile with its bytes and size is written from them: one that was never shown is
+        // not drawn for writing.
+        const bool metafile = kind == QLatin1String("wmf") || kind == QLatin1String("emf");
+        QImage image;
+        if (!metafile || bytes.isEmpty() || f.width() <= 0 || f.height() <= 0) {
+            const QVariant res = doc_->resource(QTextDocument::ImageResource, QUrl(f.name()));
+            if (res.typeId() == QMetaType::QImage)
+                image = res.value<QImage>();
+            else if (res.typeId() == QMetaType::QPixmap)
+                image = res.value<QPixmap>().toImage();
+        }
         if (bytes.isEmpty() || !kept.contains(kind)) {
             if (image.isNull())
                 return;

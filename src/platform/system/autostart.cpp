@@ -31,7 +31,7 @@ void Autostart::turnOn() {
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
-    text += QStringLiteral("Name=") + name() + u'\n';
+    text += QStringLiteral("Name=") + desktopStringValue(name()) + u'\n';
     text += QStringLiteral("Exec=") + desktopExecArgument(programFile_) + u'\n';
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");

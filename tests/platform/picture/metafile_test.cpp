@@ -3,10 +3,12 @@
 // need; other programs (libwmf's wmf2svg, LibreOffice) read our files; and no damaged input
 // crashes or hangs the reader.
 
+#include "platform/picture/lazy_pictures.h"
 #include "platform/picture/metafile.h"
 #include "platform/rtf/rtf.h"
 #include "support/temp_folder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,11 +17,15 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -334,6 +340,115 @@ TEST(MetafileInRtf, PicturesAreDrawnAndKept) {
     }
 }
 
+// Reading a document draws none of its metafiles: a picture is drawn when something first asks
+// for it, once, and a paste or a copy of the document can still draw it.
+TEST(MetafileInRtf, PicturesAreDrawnOnlyWhenAskedFor) {
+    const QByteArray emf = sample(MetafileKind::Emf);
+    const QByteArray rtf = "{\\rtf1\\ansi a{\\pict\\emfblip\\picwgoal2880\\pichgoal1920 " + emf.toHex() + "}b}";
+    QTextDocument doc;
+    ru4::rtf::load(&doc, rtf);
+    EXPECT_EQ(ru4::picture::drawnLazyPictures(&doc), 0);
+    EXPECT_TRUE(ru4::rtf::save(&doc).contains(emf.left(64).toHex()));  // written from its bytes
+    EXPECT_EQ(ru4::picture::drawnLazyPictures(&doc), 0);
+    const QUrl url(QStringLiteral("rtfimage://") +
+                   QString::fromLatin1(QCryptographicHash::hash(emf, QCryptographicHash::Sha1).toHex()) +
+                   QStringLiteral(".emf"));
+    const QImage shown = doc.resource(QTextDocument::ImageResource, url).value<QImage>();
+    ASSERT_EQ(shown.size(), QSize(192, 128));
+    EXPECT_TRUE(near(shown.pixel(kRedBox.center() * 192 / 600), Qt::red));
+    doc.resource(QTextDocument::ImageResource, url);
+    EXPECT_EQ(ru4::picture::drawnLazyPictures(&doc), 1);
+
+    // Pasted into another document, and in a copy of that one.
+    QTextDocument other;
+    QTextCursor cursor(&other);
+    ru4::rtf::insert(cursor, rtf);
+    EXPECT_EQ(ru4::picture::drawnLazyPictures(&other), 0);
+    std::unique_ptr<QTextDocument> copy(other.clone());
+    EXPECT_EQ(copy->resource(QTextDocument::ImageResource, url).value<QImage>().size(), QSize(192, 128));
+    EXPECT_EQ(other.resource(QTextDocument::ImageResource, url).value<QImage>().size(), QSize(192, 128));
+
+    // Loading anew forgets the pictures of the old content.
+    ru4::rtf::load(&doc, "{\\rtf1 plain}");
+    EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, url).isValid());
+}
+
+// ---- work budget ---------------------------------------------------------------------------
+
+constexpr QSize kHostilePage(400, 300);
+const QRect kLastMark(0, 0, 20, 20);  // filled green by the picture's last record
+
+// A picture that fills its page red, does `heavy` costly drawings and at the end fills a corner
+// green.
+QByteArray heavyPicture(const std::function<void(QPainter &)> &heavy) {
+    return ru4::picture::writeMetafile(
+        [&](QPainter &p) {
+            p.fillRect(QRect(QPoint(0, 0), kHostilePage), Qt::red);
+            heavy(p);
+            p.fillRect(kLastMark, Qt::green);
+        },
+        kHostilePage, 96, MetafileKind::Emf);
+}
+
+QByteArray fullFrameEllipses(int count) {
+    return heavyPicture([count](QPainter &p) {
+        p.setPen(QPen(Qt::blue, 60));
+        p.setBrush(Qt::yellow);
+        for (int i = 0; i < count; ++i)
+            p.drawEllipse(QRect(QPoint(-100, -100), kHostilePage + QSize(200, 200)));
+    });
+}
+
+QByteArray hugeGlyphs(int count) {
+    return heavyPicture([count](QPainter &p) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(1500);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(0, 1000), QString(count, u'W'));
+    });
+}
+
+QByteArray smallShapes(int count) {
+    return heavyPicture([count](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::blue);
+        for (int i = 0; i < count; ++i)
+            p.drawRect(QRect((i * 7) % 380, 20 + (i * 13) % 260, 6, 6));
+    });
+}
+
+// A picture stops drawing once its work passes the budget (so its last mark is missing), while
+// a picture of many small drawings is drawn whole.
+TEST(MetafileReader, OnePictureHasAWorkBudget) {
+    const struct {
+        const char *name;
+        QByteArray data;
+        bool whole;
+    } cases[] = {
+        {"3000 full-frame ellipses with a wide pen", fullFrameEllipses(3000), false},
+        {"400 glyphs of 1500 pixels", hugeGlyphs(400), false},
+        {"20 full-frame ellipses", fullFrameEllipses(20), true},
+        {"20000 small rectangles", smallShapes(20000), true},
+        {"the sample page", sample(MetafileKind::Emf), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = ru4::picture::metafileToImage(c.data, kHostilePage);
+        ASSERT_FALSE(img.isNull());
+        if (c.data == sample(MetafileKind::Emf)) {
+            // Drawn whole, text included: scaled from 600 x 400 into 400 x 300.
+            const QTransform scale = QTransform::fromScale(400.0 / 600, 300.0 / 400);
+            EXPECT_TRUE(near(img.pixel(scale.map(kRedBox.center())), Qt::red));
+            EXPECT_GT(darkPixels(img, scale.mapRect(kTextBand)), 100);
+            continue;
+        }
+        EXPECT_EQ(near(img.pixel(kLastMark.center()), Qt::green), c.whole);
+        // What was drawn before the budget ran out stays.
+        EXPECT_FALSE(near(img.pixel(200, 150), Qt::white));
+    }
+}
+
 // ---- other readers -----------------------------------------------------------------------
 
 TEST(MetafilePeers, LibwmfAcceptsOurWmfWithItsText) {
@@ -436,6 +551,9 @@ TEST(MetafileSeeds, DISABLED_Write) {
     put(QStringLiteral("ok_foreign.wmf"), handWrittenWmf());
     put(QStringLiteral("bad_truncated.emf"), QByteArray::fromHex("0100000010000000"));
     put(QStringLiteral("bad_no_picture.wmf"), QByteArray("not a metafile at all"));
+    // Costly pictures: drawn only up to the work budget.
+    put(QStringLiteral("hostile_ellipses.emf"), fullFrameEllipses(1500));
+    put(QStringLiteral("hostile_glyphs.emf"), hugeGlyphs(4000));
 }
 
 }  // namespace

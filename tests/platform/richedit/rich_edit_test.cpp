@@ -2,13 +2,17 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/picture/lazy_pictures.h"
+#include "platform/picture/metafile.h"
 #include "platform/richedit/text_counts.h"
+#include "platform/rtf/rtf.h"
 #include "support/temp_folder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -333,4 +337,22 @@ TEST(RichEdit, AltWithALetterTypesNothingButPlainAndShiftedKeysDo) {
     QTest::keyClick(&e, 's');
     QTest::keyClick(&e, 'S', Qt::ShiftModifier);
     EXPECT_EQ(e.toPlainText(), QStringLiteral("sS"));
+}
+
+// A metafile picture of a loaded document is drawn when the editor first shows it.
+TEST(RichEdit, MetafilePicturesAreDrawnWhenShown) {
+    const QByteArray emf = picture::writeMetafile([](QPainter &p) { p.fillRect(QRect(0, 0, 200, 100), Qt::red); },
+                                                  QSize(200, 100), 96, picture::MetafileKind::Emf);
+    RichEdit editor;
+    editor.resize(500, 300);
+    rtf::load(editor.document(), "{\\rtf1\\ansi {\\pict\\emfblip\\picwgoal3000\\pichgoal1500 " + emf.toHex() + "}\\par}");
+    EXPECT_EQ(picture::drawnLazyPictures(editor.document()), 0);
+    editor.show();
+    const QImage shot = editor.viewport()->grab().toImage();
+    EXPECT_EQ(picture::drawnLazyPictures(editor.document()), 1);
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GT(red, 150 * 60);  // the picture is 200 x 100 pixels
 }
