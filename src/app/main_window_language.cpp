@@ -24,7 +24,7 @@ QString TForm1::startLanguageName(const QString &stored) const {
 }
 
 void TForm1::jazyky(const QString &languageName) {
-    languageSource_ = std::make_unique<IniFile>(paths_.languageFile(languageName));
+    languageSource_ = i18n::openLanguageFile(paths_.languageFile(languageName));
     i18n::applyWindowTexts(this, i18n::TextWindow::Main, languageSource_.get(), &messages_);
     // Tool windows are created with the main window, before start-up reads the language.
     for (const auto &[window, texts] : textWindows_)

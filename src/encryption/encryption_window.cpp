@@ -1,6 +1,7 @@
 #include "encryption/encryption_window.h"
 
 #include "documents/workspace.h"
+#include "i18n/language_keys.h"
 #include "i18n/message_table.h"
 #include "i18n/window_texts.h"
 #include "platform/inifile/inifile.h"
@@ -32,9 +33,6 @@ const QString kSourceFilter = QStringLiteral(
 const QString kTargetFilter = QStringLiteral(
     "Code|*.rtf;*.txt;*.nfo;*.log;*.diz;*.dic;*.pdb;*.ini;*.html;*.htm;*.xhtml;*.tpl;*.xml;*.php;*.php3;*.php5;"
     "*.phtml;*.inc;*.jse;*.js;*.dic");
-
-// The tool's own messages in the language files (besides the numbered ones).
-const QString kLanguageSection = QStringLiteral("SIFROVANI");
 
 QPushButton *button(QWidget *parent, const char *name, const char *text) {
     auto *b = new QPushButton(QString::fromUtf8(text), parent);
@@ -190,17 +188,13 @@ void TForm2::runCipher(encryption::Direction direction) {
     }
     if (encrypt) {
         if (Edit2->text() != password) {
-            ws_.prompts().showMessage(
-                this, text("heslaneshoda", "Hesla se neshodují: zadejte heslo do obou polí stejně!"));
+            ws_.prompts().showMessage(this, text("heslaneshoda"));
             return;
         }
     }
     if (format == encryption::Format::Legacy &&
-        ws_.prompts().messageBox(this, ws_.caption(),
-                                 text("staryformatvarovani",
-                                      "Starý formát je slabá ochrana: kdokoli ho rozluští během několika minut. "
-                                      "Použijte ho jen pro výměnu se staršími verzemi. Pokračovat?"),
-                                 MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes)
+        ws_.prompts().messageBox(this, ws_.caption(), text("staryformatvarovani"), MessageIcon::Warning,
+                                 MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     encryption::Request request;
     request.source = ZdrojEdit->text();
@@ -252,10 +246,8 @@ void TForm2::runCipher(encryption::Direction direction) {
     emit runFinished(result.outcome);
 }
 
-QString TForm2::text(const char *key, const char *defaultText) const {
-    const QString def = QString::fromUtf8(defaultText);
-    const IniFile *source = ws_.languageSource();
-    return source ? source->readString(kLanguageSection, QString::fromLatin1(key), def) : def;
+QString TForm2::text(const char *key) const {
+    return i18n::sectionText(ws_.languageSource(), i18n::kEncryptionSection, key);
 }
 
 void TForm2::report(const encryption::Result &result, encryption::Direction direction) {
@@ -278,35 +270,31 @@ void TForm2::report(const encryption::Result &result, encryption::Direction dire
         message = ws_.messages().text(14);
         break;
     case Outcome::TargetNotAFile:
-        message = text("cilnenisoubor", "Cíl není obyčejný soubor (je to zařízení, roura nebo složka), nic nebylo "
-                                        "zapsáno:") +
-                  u'\n' + CilEdit->text();
+        message = text("cilnenisoubor") + u'\n' + CilEdit->text();
         break;
     case Outcome::WrongPassword:
-        message = text("spatneheslo", "špatné heslo nebo poškozený soubor");
+        message = text("spatneheslo");
         break;
     case Outcome::LegacyUnsafe:
-        message = text("staryformatnelze",
-                       "Ve starém formátu by se text s tímto heslem nedal dešifrovat zpět, nic nebylo zapsáno: "
-                       "zvolte jiné heslo nebo šifrujte v novém formátu.");
+        message = text("staryformatnelze");
         break;
     case Outcome::KeyFailed:
-        message = withReason(text("chybaklice", "Na odvození klíče z hesla nestačí paměť!"));
+        message = withReason(text("chybaklice"));
         break;
     case Outcome::EmptyPassword:
-        message = text("prazdneheslo", "Zadejte šifrovací heslo!");
+        message = text("prazdneheslo");
         break;
     case Outcome::SameFile:
-        message = text("stejnysoubor", "Cílový soubor je týž jako zdrojový: zvolte jiný cílový soubor!");
+        message = text("stejnysoubor");
         break;
     case Outcome::ReadFailed:
-        message = withReason(text("chybacteni", "Ze zdrojového souboru nelze číst!"));
+        message = withReason(text("chybacteni"));
         break;
     case Outcome::WriteFailed:
-        message = withReason(text("chybazapisu", "Do cílového souboru nelze zapisovat!"));
+        message = withReason(text("chybazapisu"));
         break;
     case Outcome::CloseFailed:
-        message = withReason(QStringLiteral("Chyba při zavírání souborů"));
+        message = withReason(text("chybazavreni"));
         break;
     }
     ws_.prompts().showMessage(this, message);

@@ -68,7 +68,7 @@ private:
     void runCipher(encryption::Direction direction);
     void setRunning(bool running);
     void report(const encryption::Result &result, encryption::Direction direction);
-    QString text(const char *key, const char *defaultText) const;
+    QString text(const char *key) const;  // a message of section SIFROVANI
 
     Workspace &ws_;
     // The window's own guard: a run waits in a local event loop, and a menu command of the main

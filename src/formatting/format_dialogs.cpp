@@ -19,7 +19,7 @@ DialogRunner &currentRunner() {
 std::unique_ptr<IniFile> dialogLanguageSource(Workspace &ws) {
     const QString name = ws.settings().readString(QString::fromLatin1(i18n::kLanguageSection), QStringLiteral("jazyk"),
                                                   QStringLiteral("cz"));
-    return std::make_unique<IniFile>(ws.paths().languageFile(name));
+    return i18n::openLanguageFile(ws.paths().languageFile(name));
 }
 
 int runDialog(QDialog &dialog) {

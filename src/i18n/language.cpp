@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -46,6 +47,11 @@ void setElementText(QObject *element, int index, const QString &text) {
                 table->setHorizontalHeaderItem(index, new QTableWidgetItem);
             table->horizontalHeaderItem(index)->setText(text);
         }
+        return;
+    }
+    if (auto *list = qobject_cast<QListWidget *>(element)) {
+        if (index >= 0 && index < list->count())
+            list->item(index)->setText(text);
         return;
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(element)) {

@@ -3,6 +3,7 @@
 // "NASTAVENI" holds one key per text; a missing file or key gives the built-in default, a key
 // that is present gives its value as it stands, even when empty.
 
+#include "i18n/language_keys.h"
 #include "i18n/message_table.h"
 #include "i18n/window_texts.h"
 
@@ -29,7 +30,8 @@ QString messageText(const IniFile *source, const char *key);
 void applyWindowTexts(QObject *root, TextWindow window, const IniFile *source, MessageTable *messages = nullptr);
 
 // Sets one element's text: menu items and actions their caption, buttons and labels their
-// text, group boxes their title, edit boxes their contents, list views a column title (index).
+// text, group boxes their title, edit boxes their contents, list views a column title (index),
+// item lists their item (index).
 void setElementText(QObject *element, int index, const QString &text);
 
 }  // namespace ru4::i18n

@@ -104,6 +104,7 @@ constexpr T mSifrovat[] = {{"Sifrovatulozenysoubor1"}};
 constexpr T mSpecialni[] = {{"Specialni1"}};
 constexpr T mKalkulacka[] = {{"Kalkulacka1"}};
 constexpr T mNasprog[] = {{"Nastaveniprogramu1"}};
+constexpr T mPridatjazyk[] = {{"Pridat2"}};
 
 constexpr TextKey kMain[] = {
     {"soubor", "soubor", mSoubor},
@@ -180,6 +181,7 @@ constexpr TextKey kMain[] = {
     {"cesky", "česky", mCesky},
     {"slovensky", "slovensky", mSlovensky},
     {"anglicky", "english", mAnglicky},
+    {"pridatjazyk", "přidat", mPridatjazyk},
     {"nastaveni", "nastavení", mNastaveni},
     {"panel1", "nastavení", mPanel1},
     {"panel2", "nastavení", mPanel2},
@@ -302,6 +304,7 @@ constexpr T lPridatdilo[] = {{"Button5"}};
 constexpr T lSpisovatel[] = {{"Edit2"}};
 constexpr T lStyl[] = {{"Edit3"}};
 constexpr T lJmenodila[] = {{"Edit4"}};
+constexpr T lStorno[] = {{"Storno1"}};
 
 constexpr T titleOnlineLibrary[] = {{"TForm5", -1, kTitleSuffix}};
 constexpr TextKey kOnlineLibrary[] = {
@@ -314,6 +317,7 @@ constexpr TextKey kOnlineLibrary[] = {
     {"styl", "styl", lStyl},
     {"jmenodila", "jméno díla", lJmenodila},
     {"titulknihovna", "Knihovna", titleOnlineLibrary},
+    {"storno", "Storno", lStorno},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -382,6 +386,7 @@ constexpr T fCas[] = {{"FileList", 2}};
 constexpr T fAtributy[] = {{"FileList", 3}};
 constexpr T fVnorene[] = {{"IncludeSubDirectories"}};
 constexpr T fVnoreneSkryte[] = {{"IncludeHiddenSubDirs"}};
+constexpr T fAtributySouboru[] = {{"AttributesGroup"}};
 
 constexpr T titleFileFinder[] = {{"Form7", -1, kTitleSuffix}};
 constexpr TextKey kFileFinder[] = {
@@ -411,6 +416,7 @@ constexpr TextKey kFileFinder[] = {
     {"atributy", "atributy", fAtributy},
     {"vnoreneslozky", "vnořené složky", fVnorene},
     {"vnoreneneviditelneslozky", "vnořené neviditelné složky", fVnoreneSkryte},
+    {"atributysouboru", "atributy souboru", fAtributySouboru},
     {"titulhledani", "Hledání souborů", titleFileFinder},
 };
 
@@ -423,6 +429,7 @@ constexpr T sChange[] = {{"Button3"}};
 constexpr T sPridat[] = {{"Button4"}};
 constexpr T sAddall[] = {{"Button5"}};
 constexpr T sKontroladokoncena[] = {{"Label1"}};
+constexpr T sSlovnikysystemu[] = {{"CheckBox1"}};
 
 constexpr T titleSpelling[] = {{"Form9", -1, kTitleSuffix}};
 constexpr TextKey kSpelling[] = {
@@ -433,6 +440,7 @@ constexpr TextKey kSpelling[] = {
     {"addall", "přidat vše", sAddall},
     {"titulpravopis", "Pravopis", titleSpelling},
     {"kontroladokoncena", "kontrola dokončena", sKontroladokoncena},
+    {"slovnikysystemu", "slovníky systému", sSlovnikysystemu},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -612,8 +620,53 @@ constexpr TextKey kCharacterMap[] = {
     {"titulznaky", "Znaky", titleCharacterMap},
 };
 constexpr T titleCalculator[] = {{"RxCalculator1", -1, kTitleSuffix}};
+constexpr T calculatorOk[] = {{"OKBtn"}};
 constexpr TextKey kCalculator[] = {
     {"titulkalkulacka", "Kalkulačka", titleCalculator},
+    {"ok", "OK", calculatorOk},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Insert object dialog and the object information dialog
+// ---------------------------------------------------------------------------------------------
+constexpr T oTitle[] = {{"InsertObjectDialog"}};
+constexpr T oCreateNew[] = {{"CreateNew"}};
+constexpr T oFromFile[] = {{"CreateFromFile"}};
+constexpr T oTypeLabel[] = {{"TypeLabel"}};
+constexpr T oPicture[] = {{"ObjectTypes", 0}};
+constexpr T oText[] = {{"ObjectTypes", 1}};
+constexpr T oFileLabel[] = {{"FileLabel"}};
+constexpr T oBrowse[] = {{"Browse"}};
+constexpr T oAsIcon[] = {{"DisplayAsIcon"}};
+
+constexpr TextKey kInsertObject[] = {
+    {"objektdlg", "Vložit objekt", oTitle},
+    {"objektnovy", "Vytvořit &nový", oCreateNew},
+    {"objektzesouboru", "Vytvořit ze &souboru", oFromFile},
+    {"objekttyp", "&Typ objektu:", oTypeLabel},
+    {"objektobrazek", "Obrázek", oPicture},
+    {"objektdokument", "Textový dokument", oText},
+    {"objektsoubor", "Sou&bor:", oFileLabel},
+    {"prochazet", "&Procházet...", oBrowse},
+    {"objektikona", "Zobrazit jako &ikonu", oAsIcon},
+};
+
+constexpr T pName[] = {{"NameLabel"}};
+constexpr T pKind[] = {{"KindLabel"}};
+constexpr T pSize[] = {{"SizeLabel"}};
+constexpr T pSource[] = {{"SourceLabel"}};
+constexpr T pOpen[] = {{"OpenBtn"}};
+constexpr T pSave[] = {{"SaveBtn"}};
+constexpr T pClose[] = {{"CloseBtn"}};
+
+constexpr TextKey kObjectProperties[] = {
+    {"objektjmeno", "Název:", pName},
+    {"objektdruh", "Typ:", pKind},
+    {"objektvelikost", "Velikost:", pSize},
+    {"objektzdroj", "Zdroj:", pSource},
+    {"objektotevrit", "&Otevřít", pOpen},
+    {"objektulozitkopii", "&Uložit kopii...", pSave},
+    {"zavritdlg", "&Zavřít", pClose},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -625,6 +678,16 @@ constexpr TextKey kMessageKeys[] = {
      "Není nastaven žádný server knihovny. Zapište jeho adresu do souboru nastavení, do oddílu "
      "[NASTAVENI] jako knihovna=https://adresa.serveru, a otevřete knihovnu znovu. Soubor nastavení:",
      {}},
+    {"objektvlastnosti", "Vlastnosti objektu %1", {}},
+    {"objektbajtu", "%1 bajtů", {}},
+    {"objektpopissouboru",
+     "Vloží obsah souboru jako objekt: obrázek se zobrazí sám, jakýkoli jiný soubor jako jeho ikona.", {}},
+    {"objektpopisikony", "Vloží obsah souboru jako objekt zobrazený jako jeho ikona.", {}},
+    {"objektpopisobrazku", "Vloží nový prázdný obrázek.", {}},
+    {"objektpopisdokumentu", "Vloží nový prázdný textový dokument.", {}},
+    {"vsechnysoubory", "Všechny soubory (*.*)|*", {}},
+    {"prochazetdlg", "Procházet", {}},
+    {"kalkulackachyba", "Chyba", {}},
     {"aktualizacenenastavena",
      "Není nastaven server aktualizací, převaděče nelze stáhnout. Zapište jeho adresu do souboru "
      "nastavení, do oddílu [NASTAVENI] jako aktualizace=https://adresa.serveru. Soubor nastavení:",
@@ -660,6 +723,8 @@ std::span<const TextKey> windowTexts(TextWindow window)
     case TextWindow::EncodingQuestion: return kEncodingQuestion;
     case TextWindow::CharacterMap: return kCharacterMap;
     case TextWindow::Calculator: return kCalculator;
+    case TextWindow::InsertObject: return kInsertObject;
+    case TextWindow::ObjectProperties: return kObjectProperties;
     }
     return {};
 }

@@ -39,7 +39,9 @@ enum class TextWindow {
     CloseQuestion,    // the question before an unsaved document closes
     EncodingQuestion, // the question before text that Windows-1250 cannot hold is written
     CharacterMap,     // TForm8: its title
-    Calculator,       // the calculator dialog: its title
+    Calculator,       // the calculator dialog: its title and button
+    InsertObject,     // the insert object dialog
+    ObjectProperties, // the object information dialog
 };
 
 // The keys of a window in the order they are applied.

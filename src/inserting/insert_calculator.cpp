@@ -95,7 +95,7 @@ void CalculatorEngine::fail() {
     entering_ = false;
     pending_ = Op::None;
     lastOp_ = Op::None;
-    setDisplay(QStringLiteral("Error"));
+    setDisplay(errorText_);
 }
 
 void CalculatorEngine::digit(int d) {

@@ -24,6 +24,8 @@ public:
     explicit CalculatorEngine(QString decimalPoint = QStringLiteral("."));
 
     QString display() const { return display_; }
+    // What the display shows after a failed operation (a division by zero …).
+    void setErrorText(const QString &text) { errorText_ = text; }
     double value() const;          // the number the display shows (0 after an error)
     bool hasError() const { return error_; }
     bool hasMemory() const { return memory_ != 0; }
@@ -58,6 +60,7 @@ private:
     bool apply(double right);
 
     QString point_;
+    QString errorText_ = QStringLiteral("Error");
     QString display_ = QStringLiteral("0");
     double accumulator_ = 0;
     double lastOperand_ = 0;

@@ -126,7 +126,7 @@ void InsertCommands::Objekt1Click() {
     RichEdit *editor = ws_.activeEditor();
     if (!editor)
         return;
-    TInsertObjectDialog dialog(ws_.window(), ws_.prompts());
+    TInsertObjectDialog dialog(ws_.window(), ws_.prompts(), ws_.languageSource());
     if (dialog.exec() != QDialog::Accepted)
         return;
     embedObject(*editor, dialog.choice());
@@ -141,7 +141,7 @@ void InsertCommands::Infooobjektu1Click() {
         return;
     TObjectPropertiesDialog dialog(
         ws_.window(), *object, [this, &object] { runInDialog(ws_, [&] { openObject(*object); }); },
-        [this, &object] { runInDialog(ws_, [&] { saveObjectCopy(*object); }); });
+        [this, &object] { runInDialog(ws_, [&] { saveObjectCopy(*object); }); }, ws_.languageSource());
     dialog.exec();
 }
 
@@ -186,7 +186,7 @@ void InsertCommands::saveObjectCopy(const SelectedObject &object) {
         return;
     FileDialogRequest request;
     request.fileName = safeFileName(object.file->label);
-    request.filter = QStringLiteral("All Files (*.*)|*");
+    request.filter = i18n::messageText(ws_.languageSource(), "vsechnysoubory");
     const auto chosen = ws_.prompts().saveFile(ws_.window(), request);
     if (chosen)
         writePackagedFile(*object.file, chosen->fileName);
@@ -194,7 +194,8 @@ void InsertCommands::saveObjectCopy(const SelectedObject &object) {
 
 void InsertCommands::Kalkulacka1Click() {
     TCalculatorDialog dialog(ws_.window(), QStringLiteral("Kalkulačka"));
-    i18n::applyWindowTexts(&dialog, i18n::TextWindow::Calculator, ws_.languageSource());  // its own title
+    i18n::applyWindowTexts(&dialog, i18n::TextWindow::Calculator, ws_.languageSource());
+    dialog.engine().setErrorText(i18n::messageText(ws_.languageSource(), "kalkulackachyba"));
     QObject::connect(&dialog, &TCalculatorDialog::displayChange, &dialog,
                      [this](double value) { runInDialog(ws_, [&] { RxCalculator1DisplayChange(value); }); });
     dialog.exec();

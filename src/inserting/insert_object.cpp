@@ -1,5 +1,6 @@
 #include "inserting/insert_object.h"
 
+#include "i18n/language.h"
 #include "inserting/insert_picture.h"
 #include "platform/error/error.h"
 #include "platform/files/regular_file.h"
@@ -181,14 +182,14 @@ bool isProgramFile(const PackagedFile &file) { return isProgramKind(file.label, 
 
 // ---- insert object dialog --------------------------------------------------------------------
 
-TInsertObjectDialog::TInsertObjectDialog(QWidget *parent, Prompts &prompts) : QDialog(parent), prompts_(prompts) {
+TInsertObjectDialog::TInsertObjectDialog(QWidget *parent, Prompts &prompts, const IniFile *languageSource)
+    : QDialog(parent), prompts_(prompts), languageSource_(languageSource) {
     setObjectName(QStringLiteral("InsertObjectDialog"));
-    setWindowTitle(QStringLiteral("Insert Object"));
     auto *layout = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    createNew_ = new QRadioButton(QStringLiteral("Create &New"), this);
+    createNew_ = new QRadioButton(this);
     createNew_->setObjectName(QStringLiteral("CreateNew"));
-    fromFile_ = new QRadioButton(QStringLiteral("Create from &File"), this);
+    fromFile_ = new QRadioButton(this);
     fromFile_->setObjectName(QStringLiteral("CreateFromFile"));
     auto *group = new QButtonGroup(this);
     group->addButton(createNew_);
@@ -200,22 +201,24 @@ TInsertObjectDialog::TInsertObjectDialog(QWidget *parent, Prompts &prompts) : QD
     layout->addLayout(left);
 
     auto *middle = new QVBoxLayout;
-    auto *typeLabel = new QLabel(QStringLiteral("Object &Type:"), this);
+    auto *typeLabel = new QLabel(this);
+    typeLabel->setObjectName(QStringLiteral("TypeLabel"));
     types_ = new QListWidget(this);
     types_->setObjectName(QStringLiteral("ObjectTypes"));
-    types_->addItems({QStringLiteral("Picture"), QStringLiteral("Text Document")});
+    types_->addItems({QString(), QString()});  // a picture, a text document
     types_->setCurrentRow(0);
     typeLabel->setBuddy(types_);
-    auto *fileLabel = new QLabel(QStringLiteral("Fi&le:"), this);
+    auto *fileLabel = new QLabel(this);
+    fileLabel->setObjectName(QStringLiteral("FileLabel"));
     auto *fileRow = new QHBoxLayout;
     file_ = new QLineEdit(this);
     file_->setObjectName(QStringLiteral("FileName"));
     fileLabel->setBuddy(file_);
-    browse_ = new QPushButton(QStringLiteral("&Browse..."), this);
+    browse_ = new QPushButton(this);
     browse_->setObjectName(QStringLiteral("Browse"));
     fileRow->addWidget(file_, 1);
     fileRow->addWidget(browse_);
-    asIcon_ = new QCheckBox(QStringLiteral("&Display As Icon"), this);
+    asIcon_ = new QCheckBox(this);
     asIcon_->setObjectName(QStringLiteral("DisplayAsIcon"));
     result_ = new QLabel(this);
     result_->setObjectName(QStringLiteral("Result"));
@@ -242,14 +245,15 @@ TInsertObjectDialog::TInsertObjectDialog(QWidget *parent, Prompts &prompts) : QD
     connect(asIcon_, &QCheckBox::toggled, this, [this] { refresh(); });
     connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
     connect(types_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    i18n::applyWindowTexts(this, i18n::TextWindow::InsertObject, languageSource_);
     resize(480, 260);
     refresh();
 }
 
 void TInsertObjectDialog::browse() {
     FileDialogRequest request;
-    request.title = QStringLiteral("Browse");
-    request.filter = QStringLiteral("All Files (*.*)|*");
+    request.title = i18n::messageText(languageSource_, "prochazetdlg");
+    request.filter = i18n::messageText(languageSource_, "vsechnysoubory");
     request.fileName = file_->text();
     if (const auto chosen = prompts_.openFile(this, request))
         file_->setText(chosen->fileName);
@@ -263,14 +267,12 @@ void TInsertObjectDialog::refresh() {
     asIcon_->setEnabled(fromFile);
     if (fromFile) {
         ok_->setEnabled(QFileInfo(file_->text()).isFile());
-        result_->setText(asIcon_->isChecked()
-                             ? QStringLiteral("Inserts the contents of the file as an object, shown as its icon.")
-                             : QStringLiteral("Inserts the contents of the file as an object: a picture is shown "
-                                              "as itself, any other file as its icon."));
+        result_->setText(i18n::messageText(languageSource_,
+                                           asIcon_->isChecked() ? "objektpopisikony" : "objektpopissouboru"));
     } else {
         ok_->setEnabled(types_->currentRow() >= 0);
-        result_->setText(types_->currentRow() == 1 ? QStringLiteral("Inserts a new, empty text document.")
-                                                   : QStringLiteral("Inserts a new, blank picture."));
+        result_->setText(i18n::messageText(languageSource_,
+                                           types_->currentRow() == 1 ? "objektpopisdokumentu" : "objektpopisobrazku"));
     }
 }
 
@@ -289,29 +291,31 @@ InsertObjectChoice TInsertObjectDialog::choice() const {
 // ---- object properties dialog ----------------------------------------------------------------
 
 TObjectPropertiesDialog::TObjectPropertiesDialog(QWidget *parent, const SelectedObject &object, std::function<void()> open,
-                                                 std::function<void()> saveCopy)
+                                                 std::function<void()> saveCopy, const IniFile *languageSource)
     : QDialog(parent) {
     setObjectName(QStringLiteral("ObjectPropertiesDialog"));
-    setWindowTitle(QStringLiteral("%1 Properties").arg(object.fullName()));
+    setWindowTitle(i18n::messageText(languageSource, "objektvlastnosti").arg(object.fullName()));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     auto addRow = [&](const char *label, const char *name, const QString &value) {
+        auto *caption = new QLabel(this);
+        caption->setObjectName(QString::fromLatin1(label));
         auto *field = new QLabel(value, this);
         field->setObjectName(QString::fromLatin1(name));
         field->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(QString::fromLatin1(label), field);
+        form->addRow(caption, field);
     };
     const qint64 size = object.file ? object.file->contents.size() : object.data.size();
-    addRow("Name:", "NameField", object.fullName());
-    addRow("Type:", "KindField", object.kind());
-    addRow("Size:", "SizeField", QStringLiteral("%1 bytes").arg(QLocale::system().toString(size)));
+    addRow("NameLabel", "NameField", object.fullName());
+    addRow("KindLabel", "KindField", object.kind());
+    addRow("SizeLabel", "SizeField", i18n::messageText(languageSource, "objektbajtu").arg(QLocale::system().toString(size)));
     if (object.file)
-        addRow("Source:", "SourceField", object.file->originalPath);
+        addRow("SourceLabel", "SourceField", object.file->originalPath);
     layout->addLayout(form);
     auto *buttons = new QDialogButtonBox(this);
-    auto *openButton = buttons->addButton(QStringLiteral("&Open"), QDialogButtonBox::ActionRole);
+    auto *openButton = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
     openButton->setObjectName(QStringLiteral("OpenBtn"));
-    auto *saveButton = buttons->addButton(QStringLiteral("&Save Copy..."), QDialogButtonBox::ActionRole);
+    auto *saveButton = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
     saveButton->setObjectName(QStringLiteral("SaveBtn"));
     auto *closeButton = buttons->addButton(QDialogButtonBox::Close);
     closeButton->setObjectName(QStringLiteral("CloseBtn"));
@@ -321,6 +325,7 @@ TObjectPropertiesDialog::TObjectPropertiesDialog(QWidget *parent, const Selected
     connect(saveButton, &QPushButton::clicked, this, [saveCopy] { saveCopy(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    i18n::applyWindowTexts(this, i18n::TextWindow::ObjectProperties, languageSource);
 }
 
 }  // namespace ru4

@@ -21,6 +21,7 @@ class QRadioButton;
 
 namespace ru4 {
 
+class IniFile;
 class Prompts;
 class RichEdit;
 
@@ -53,10 +54,11 @@ std::optional<SelectedObject> selectedObject(const RichEdit &editor);
 // True when the packaged file is a program or script, which is never opened from a document.
 bool isProgramFile(const PackagedFile &file);
 
+// Both dialogs take their texts from the language source (nullptr: the built-in Czech ones).
 class TInsertObjectDialog : public QDialog {
     Q_OBJECT
 public:
-    TInsertObjectDialog(QWidget *parent, Prompts &prompts);
+    TInsertObjectDialog(QWidget *parent, Prompts &prompts, const IniFile *languageSource = nullptr);
     InsertObjectChoice choice() const;
 
     QRadioButton *createNew() const { return createNew_; }
@@ -71,6 +73,7 @@ private:
     void refresh();
 
     Prompts &prompts_;
+    const IniFile *languageSource_;
     QRadioButton *createNew_, *fromFile_;
     QListWidget *types_;
     QLineEdit *file_;
@@ -85,7 +88,7 @@ class TObjectPropertiesDialog : public QDialog {
 public:
     // open and saveCopy run the actions; both are offered only for an embedded file.
     TObjectPropertiesDialog(QWidget *parent, const SelectedObject &object, std::function<void()> open,
-                            std::function<void()> saveCopy);
+                            std::function<void()> saveCopy, const IniFile *languageSource = nullptr);
 };
 
 }  // namespace ru4

@@ -31,14 +31,14 @@ struct WindowInfo {
 
 // Key counts and the first and last key of each window, in application order.
 const WindowInfo kWindows[] = {
-    {TextWindow::Main, "Main", 86, "soubor", "nasprog"},
+    {TextWindow::Main, "Main", 87, "soubor", "nasprog"},
     {TextWindow::Encryption, "Encryption", 11, "otevrit", "titulsifrovani"},
     {TextWindow::SystemUtilities, "SystemUtilities", 22, "win", "titulsystem"},
     {TextWindow::WordCheck, "WordCheck", 5, "add", "titulkontrolaslov"},
-    {TextWindow::OnlineLibrary, "OnlineLibrary", 9, "login", "titulknihovna"},
+    {TextWindow::OnlineLibrary, "OnlineLibrary", 10, "login", "storno"},
     {TextWindow::PrintPreview, "PrintPreview", 15, "vrade", "titulnahled"},
-    {TextWindow::FileFinder, "FileFinder", 27, "koncovky", "titulhledani"},
-    {TextWindow::Spelling, "Spelling", 7, "zacitznova", "kontroladokoncena"},
+    {TextWindow::FileFinder, "FileFinder", 28, "koncovky", "titulhledani"},
+    {TextWindow::Spelling, "Spelling", 8, "zacitznova", "slovnikysystemu"},
     {TextWindow::InsertTable, "InsertTable", 5, "vlozit", "titultabulka"},
     {TextWindow::ParagraphDialog, "ParagraphDialog", 10, "IndentBox", "radkoverozmisteni"},
     {TextWindow::TabStopsDialog, "TabStopsDialog", 9, "poztab", "vymazatvse"},
@@ -47,7 +47,9 @@ const WindowInfo kWindows[] = {
     {TextWindow::CloseQuestion, "CloseQuestion", 4, "ulozitzmeny", "storno"},
     {TextWindow::EncodingQuestion, "EncodingQuestion", 3, "zapsatutf8", "storno"},
     {TextWindow::CharacterMap, "CharacterMap", 1, "titulznaky", "titulznaky"},
-    {TextWindow::Calculator, "Calculator", 1, "titulkalkulacka", "titulkalkulacka"},
+    {TextWindow::Calculator, "Calculator", 2, "titulkalkulacka", "ok"},
+    {TextWindow::InsertObject, "InsertObject", 9, "objektdlg", "objektikona"},
+    {TextWindow::ObjectProperties, "ObjectProperties", 7, "objektjmeno", "zavritdlg"},
 };
 
 void PrintTo(const WindowInfo &w, std::ostream *os) { *os << w.label; }
@@ -159,6 +161,9 @@ TEST(WindowTexts, SpotChecksMatchTheDocumentedDefaults)
         {TextWindow::FileFinder, "vic", "víc >>", {{"DetailsBtn"}}},
         {TextWindow::FileFinder, "min", "míň <<", {{"DetailsBtnLess"}}},
         {TextWindow::Spelling, "pridat", "přidat", {{"Button4"}}},
+        {TextWindow::Spelling, "slovnikysystemu", "slovníky systému", {{"CheckBox1"}}},
+        {TextWindow::Main, "pridatjazyk", "přidat", {{"Pridat2"}}},
+        {TextWindow::OnlineLibrary, "storno", "Storno", {{"Storno1"}}},
         {TextWindow::ParagraphDialog, "vlevo", "vlevo", {{"Label1"}, {"Alignment", 0}}},
         {TextWindow::ParagraphDialog, "zarovnat", "zarovnat", {{"Alignment"}}},
         {TextWindow::ParagraphDialog, "centralizovat", "centralizovat", {{"Alignment", 2}}},

@@ -359,8 +359,8 @@ TEST(InsertObject, DialogEmbedsAFileAndPropertiesOpenACopy) {
                                                 w->findChild<QPushButton *>("OpenBtn")->click();
                                                 w->findChild<QPushButton *>("SaveBtn")->click();
                                             }));
-    EXPECT_EQ(title, "report.pdf Properties");
-    EXPECT_EQ(size, "29 bytes");
+    EXPECT_EQ(title, "Vlastnosti objektu report.pdf");
+    EXPECT_EQ(size, QString::fromUtf8("29 bajtů"));
     ASSERT_EQ(f.shell->opened.size(), 1);
     const QString opened = f.shell->opened[0];
     EXPECT_TRUE(opened.endsWith("/report.pdf"));

@@ -1,22 +1,32 @@
 #include "platform/inifile/inifile.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/plain_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringEncoder>
 
 namespace ru4 {
 namespace {
-
-QByteArray lowerKey(const QString &s) { return codepage::toAnsi(s.trimmed().toLower()); }
 
 QByteArray trimmed(const QByteArray &b) { return b.trimmed(); }
 
 }  // namespace
 
-IniFile::IniFile(QString path) : path_(std::move(path)) {}
+IniFile::IniFile(QString path, IniText text) : path_(std::move(path)), textMode_(text) {}
+
+QByteArray IniFile::bytes(const Parsed &p, const QString &text) {
+    return p.utf8 ? text.toUtf8() : codepage::toAnsi(text);
+}
+
+QString IniFile::text(const Parsed &p, const QByteArray &bytes) {
+    return p.utf8 ? QString::fromUtf8(bytes) : codepage::fromAnsi(bytes);
+}
+
+QByteArray IniFile::lowerKey(const Parsed &p, const QString &s) { return bytes(p, s.trimmed().toLower()); }
 
 const IniFile::Parsed &IniFile::parsed() const {
     const QFileInfo info(path_);
@@ -34,7 +44,17 @@ const IniFile::Parsed &IniFile::parsed() const {
         cachedSize_ = -2;  // try again next time
         return cache_;
     }
-    const QByteArray all = file.readAll();
+    QByteArray all = file.readAll();
+    if (textMode_ == IniText::Detected) {
+        PlainTextFormat format;
+        const QString decoded = decodePlainText(all, &format);
+        if (format.charset != Charset::Windows1250) {
+            cache_.utf8 = true;
+            cache_.charset = static_cast<int>(format.charset);
+            cache_.mark = format.byteOrderMark ? byteOrderMarkBytes(format.charset) : QByteArray();
+            all = decoded.toUtf8();
+        }
+    }
     cache_.crlf = all.isEmpty() || all.contains("\r\n");
     QByteArray currentSection;
     qsizetype start = 0;
@@ -99,24 +119,30 @@ qsizetype IniFile::find(const Parsed &p, const QByteArray &section, const QByteA
 
 bool IniFile::sectionExists(const QString &section) const {
     qsizetype header = -1;
-    find(parsed(), lowerKey(section), QByteArray(), &header, nullptr);
+    const Parsed &p = parsed();
+    find(p, lowerKey(p, section), QByteArray(), &header, nullptr);
     return header >= 0;
 }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const {
-    return find(parsed(), lowerKey(section), lowerKey(key), nullptr, nullptr) >= 0;
+    if (observer_)
+        observer_(section, key);
+    const Parsed &p = parsed();
+    return find(p, lowerKey(p, section), lowerKey(p, key), nullptr, nullptr) >= 0;
 }
 
 std::optional<QString> IniFile::value(const QString &section, const QString &key) const {
+    if (observer_)
+        observer_(section, key);
     const Parsed &p = parsed();
-    const qsizetype i = find(p, lowerKey(section), lowerKey(key), nullptr, nullptr);
+    const qsizetype i = find(p, lowerKey(p, section), lowerKey(p, key), nullptr, nullptr);
     if (i < 0)
         return std::nullopt;
     QByteArray value = trimmed(p.lines[i].raw.mid(p.lines[i].valueStart));
     // A value in matching quotes is given without them, as the system's profile reader does.
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
-    return codepage::fromAnsi(value);
+    return text(p, value);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const {
@@ -142,12 +168,27 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 QStringList IniFile::readSection(const QString &section) const {
     const Parsed &p = parsed();
     qsizetype header = -1, end = -1;
-    find(p, lowerKey(section), QByteArray(), &header, &end);
+    find(p, lowerKey(p, section), QByteArray(), &header, &end);
     QStringList keys;
     for (qsizetype i = header + 1; header >= 0 && i < end; ++i)
         if (!p.lines[i].key.isEmpty())
-            keys << codepage::fromAnsi(trimmed(p.lines[i].raw.left(p.lines[i].valueStart - 1)));
+            keys << text(p, trimmed(p.lines[i].raw.left(p.lines[i].valueStart - 1)));
     return keys;
+}
+
+QStringList IniFile::sections() const {
+    const Parsed &p = parsed();
+    QStringList names;
+    for (const Line &line : p.lines) {
+        if (line.section.isEmpty() || !line.key.isEmpty())
+            continue;
+        const QByteArray t = trimmed(line.raw);
+        const qsizetype close = t.indexOf(']');
+        const QString name = text(p, trimmed(t.mid(1, close < 0 ? -1 : close - 1)));
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    return names;
 }
 
 bool IniFile::store(const Parsed &p) {
@@ -156,6 +197,13 @@ bool IniFile::store(const Parsed &p) {
     for (const Line &line : p.lines) {
         out += line.raw;
         out += nl;
+    }
+    if (p.utf8) {
+        const auto charset = static_cast<Charset>(p.charset);
+        if (charset == Charset::Utf16LE || charset == Charset::Utf16BE)
+            out = QStringEncoder(charset == Charset::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
+                      .encode(QString::fromUtf8(out));
+        out.prepend(p.mark);
     }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
@@ -168,14 +216,14 @@ bool IniFile::store(const Parsed &p) {
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
     Parsed p = parsed();
-    const QByteArray sec = lowerKey(section);
-    const QByteArray k = lowerKey(key);
+    const QByteArray sec = lowerKey(p, section);
+    const QByteArray k = lowerKey(p, key);
     qsizetype header = -1, end = -1;
     const qsizetype i = find(p, sec, k, &header, &end);
     Line line;
     line.key = k;
-    line.raw = codepage::toAnsi(key.trimmed()) + '=' + codepage::toAnsi(value);
-    line.valueStart = codepage::toAnsi(key.trimmed()).size() + 1;
+    line.raw = bytes(p, key.trimmed()) + '=' + bytes(p, value);
+    line.valueStart = bytes(p, key.trimmed()).size() + 1;
     if (i >= 0) {
         p.lines[i] = line;
     } else if (header >= 0) {
@@ -185,7 +233,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         if (!p.lines.isEmpty() && !trimmed(p.lines.back().raw).isEmpty())
             p.lines.append(Line{});
         Line head;
-        head.raw = '[' + codepage::toAnsi(section.trimmed()) + ']';
+        head.raw = '[' + bytes(p, section.trimmed()) + ']';
         head.section = sec;
         p.lines.append(head);
         p.lines.append(line);
@@ -203,7 +251,7 @@ bool IniFile::writeBool(const QString &section, const QString &key, bool value) 
 
 bool IniFile::deleteKey(const QString &section, const QString &key) {
     Parsed p = parsed();
-    const qsizetype i = find(p, lowerKey(section), lowerKey(key), nullptr, nullptr);
+    const qsizetype i = find(p, lowerKey(p, section), lowerKey(p, key), nullptr, nullptr);
     if (i < 0)
         return true;
     p.lines.removeAt(i);
@@ -211,11 +259,11 @@ bool IniFile::deleteKey(const QString &section, const QString &key) {
 }
 
 bool IniFile::deleteKeys(const QString &section, const QStringList &keys) {
+    Parsed p = parsed();
     QSet<QByteArray> wanted;
     for (const QString &key : keys)
-        wanted.insert(lowerKey(key));
-    Parsed p = parsed();
-    const QByteArray sec = lowerKey(section);
+        wanted.insert(lowerKey(p, key));
+    const QByteArray sec = lowerKey(p, section);
     // One pass over the first section of that name; each key's first line goes, as with deleteKey.
     QList<Line> kept;
     kept.reserve(p.lines.size());
@@ -239,7 +287,7 @@ bool IniFile::deleteKeys(const QString &section, const QStringList &keys) {
 bool IniFile::eraseSection(const QString &section) {
     Parsed p = parsed();
     qsizetype header = -1, end = -1;
-    find(p, lowerKey(section), QByteArray(), &header, &end);
+    find(p, lowerKey(p, section), QByteArray(), &header, &end);
     if (header < 0)
         return true;
     // The section runs to the next section header.
