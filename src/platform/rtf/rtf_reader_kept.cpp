@@ -254,9 +254,16 @@ void Reader::keepWord(Word w, bool hasParam, int param) {
 }
 
 void Reader::sectionBreak() {
-    // A section break right after a paragraph mark ends no paragraph of its own.
-    if (!pendingBlock_ || !run_.isEmpty())
+    if (table_ && newRowPending_ && run_.isEmpty() && !redirect_) {
+        // A section break right after a table's last row ends the table: the next section
+        // starts with the paragraph after it.
+        closeTable();
+        state().para.inTable = false;
+        state().para.nestLevel = 0;
+    } else if (!pendingBlock_ || !run_.isEmpty()) {
+        // A section break right after a paragraph mark ends no paragraph of its own.
         endParagraph();
+    }
     if (redirect_)
         return;
     ++pages_;

@@ -427,9 +427,11 @@ private:
     // ---- structure ------------------------------------------------------------------------
     void writeFrame(const QTextFrame *frame, bool inTable) {
         bool afterNotes = false;
+        bool afterTable = false;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
                 afterNotes = false;
+                afterTable = qobject_cast<QTextTable *>(child) && !inTable;
                 const QTextFrameFormat ff = child->frameFormat();
                 if (ff.boolProperty(text::NotesSectionProperty)) {
                     afterNotes = true;  // the notes are written at their marks
@@ -460,6 +462,14 @@ private:
                         continue;  // before a text box at the start
                 }
                 afterNotes = false;
+                if (afterTable && startsSection(block)) {
+                    // A section that starts right after a table: no paragraph before it ends
+                    // the section, the break stands alone.
+                    word("pard");
+                    word("sect");
+                    body_.append("\r\n");
+                }
+                afterTable = false;
                 if (!inTable) {
                     const QTextBlockFormat f = block.blockFormat();
                     if (f.hasProperty(text::KeptBeforeProperty))

@@ -111,3 +111,36 @@ TEST(RtfFidelityPeers, LibreOfficeDocumentSurvivesOurSave) {
 }
 
 }  // namespace
+
+// Section breaks right after a table, as word processors write them: straight after the row's
+// end, and as a paragraph of its own after it.
+TEST(RtfFidelityPeers, SectionBreaksRightAfterATableSurviveOurSave) {
+    ru4::test::TempFolder tmp;
+    QTextDocument doc;
+    ru4::rtf::load(&doc, fixture(QStringLiteral("section_after_table.rtf")));
+    const QByteArray saved = ru4::rtf::save(&doc);
+    EXPECT_EQ(saved.count(QByteArrayLiteral("\\sect\r\n")) + saved.count(QByteArrayLiteral("\\sect ")), 2) << saved.constData();
+    // Read back, the document is written the same again.
+    QTextDocument again;
+    ru4::rtf::load(&again, saved);
+    EXPECT_EQ(ru4::rtf::save(&again), saved);
+    if (!haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
+    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
+    const QString xml = read(tmp.file(QStringLiteral("out/ours.fodt")));
+    // Three sections, each table between the section it ends and the next one (LibreOffice puts
+    // tables beside its sections).
+    QList<qsizetype> starts;
+    for (qsizetype at = xml.indexOf(QStringLiteral("<text:section ")); at >= 0;
+         at = xml.indexOf(QStringLiteral("<text:section "), at + 1))
+        starts << at;
+    ASSERT_EQ(starts.size(), 3) << xml.toStdString();
+    const qsizetype first = xml.indexOf(QStringLiteral("Prvn\u00ed odd\u00edl")), a = xml.indexOf(QStringLiteral("Bu\u0148ka B1")),
+                    second = xml.indexOf(QStringLiteral("Druh\u00fd odd\u00edl")), b = xml.indexOf(QStringLiteral("Bu\u0148ka B2")),
+                    third = xml.indexOf(QStringLiteral("T\u0159et\u00ed odd\u00edl"));
+    EXPECT_TRUE(starts[0] < first && first < a && a < starts[1] && starts[1] < second && second < b && b < starts[2] &&
+                starts[2] < third)
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("fo:column-count=\"2\""))) << "the section in two columns";
+}
