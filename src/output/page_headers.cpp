@@ -167,34 +167,6 @@ QByteArray storyContent(const QByteArray &group) {
     return out;
 }
 
-// An RTF document of a kept piece's content, with the piece's own fonts and colours.
-QByteArray storyDocument(const QByteArray &content, const KeptRtf &kept) {
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
-    for (qsizetype i = 0; i < kept.fonts.size(); ++i) {
-        rtf += "{\\f" + QByteArray::number(i) + "\\fcharset" + QByteArray::number(kept.fonts[i].charset) + ' ';
-        for (const QChar c : kept.fonts[i].name) {
-            if (c.unicode() < 128 && c != u'\\' && c != u'{' && c != u'}' && c != u';')
-                rtf += char(c.unicode());
-            else
-                rtf += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
-        }
-        rtf += ";}";
-    }
-    // The colour table starts with "auto": the piece's colours count from 1 in it.
-    rtf += "}{\\colortbl;";
-    for (const QColor &c : kept.colours) {
-        if (c.isValid())
-            rtf += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
-                   QByteArray::number(c.blue());
-        rtf += ';';
-    }
-    rtf += "}\r\n";
-    rtf += rtf::detail::renumber(content, [](rtf::detail::NumberKind kind, int n) {
-        return kind == rtf::detail::NumberKind::Colour ? n + 1 : n;
-    });
-    return rtf + "}";
-}
-
 // The name of the field whose result a character shows, in capitals.
 QString fieldName(const QByteArray &keptField) {
     const QByteArray rtf = KeptRtf::decode(keptField).rtf;
@@ -268,7 +240,7 @@ std::shared_ptr<const Story> readStory(const QByteArray &group, const KeptRtf &k
     auto story = std::make_shared<Story>();
     story->doc = std::make_shared<QTextDocument>();
     story->doc->setDefaultFont(font);
-    rtf::load(story->doc.get(), storyDocument(storyContent(group), kept));
+    rtf::load(story->doc.get(), rtf::detail::standaloneRtf(kept, storyContent(group)));
     QTextDocument &doc = *story->doc;
     doc.setUndoRedoEnabled(false);
     // A header's last paragraph mark ends its text: no empty paragraph after it.

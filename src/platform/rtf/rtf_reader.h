@@ -417,6 +417,7 @@ private:
     void beginShape();
     void finishShape(qsizetype end);
     void placeTextBox(const KeptRtf &kept);
+    void showGroupText(const QByteArray &group);
     void beginTextBox();
     void finishTextBox();
     void beginRedirect(Redirect::Kind kind, QTextDocument *target);

@@ -8,8 +8,12 @@
 
 #include "platform/rtf/rtf_reader.h"
 
+#include "platform/picture/lazy_pictures.h"
+
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+
+#include <cctype>
 
 namespace ru4::rtf::detail::reading {
 
@@ -185,7 +189,11 @@ void Reader::finishKept(qsizetype start) {
             formatValid_ = false;
         }
         break;
-    case KeptTarget::Here: keepHere(raw); break;
+    case KeptTarget::Here:
+        keepHere(raw);
+        if (raw.startsWith("{\\shpgrp") || raw.startsWith("{\\*\\shpgrp"))
+            showGroupText(raw);
+        break;
     }
 }
 
@@ -453,6 +461,104 @@ void Reader::placeTextBox(const KeptRtf &kept) {
     cursor_ = frame->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
     cursor_.movePosition(QTextCursor::EndOfBlock);
+}
+
+namespace {
+
+// The index just past the group that opens at rtf[i] (escapes and binary data passed over).
+qsizetype groupEnd(const QByteArray &rtf, qsizetype i) {
+    int depth = 0;
+    while (i < rtf.size()) {
+        const char c = rtf[i++];
+        if (c == '\\') {
+            if (i < rtf.size() && !std::isalpha(static_cast<unsigned char>(rtf[i]))) {
+                ++i;  // \{ \} \\ and the other control symbols
+                continue;
+            }
+            const qsizetype name = i;
+            while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i])))
+                ++i;
+            const bool bin = rtf.mid(name, i - name) == "bin";
+            const qsizetype digits = i;
+            while (i < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i])))
+                ++i;
+            if (bin && i > digits) {
+                const qint64 n = rtf.mid(digits, std::min<qsizetype>(i - digits, 12)).toLongLong();
+                if (i < rtf.size() && rtf[i] == ' ')
+                    ++i;
+                i = static_cast<qsizetype>(std::min<qint64>(rtf.size(), i + n));
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return i;
+}
+
+// Reading the text of a group's shapes reads RTF within RTF: not again inside that text.
+thread_local int groupTextDepth = 0;
+
+}  // namespace
+
+// The text of each shape of a group, shown as text boxes are; the group itself is kept whole
+// and written as it came, so these boxes are never written.
+void Reader::showGroupText(const QByteArray &group) {
+    if (redirect_ || annotationDepth_ != 0 || groupTextDepth > 0 || !limit_.isEmpty())
+        return;
+    static const QByteArray kText = "\\shptxt";
+    qsizetype i = 1;
+    while (i < group.size()) {
+        const char c = group[i];
+        if (c == '\\') {
+            i += 2;  // a control symbol's or word's first letter: never a group's start
+            continue;
+        }
+        if (c != '{') {
+            ++i;
+            continue;
+        }
+        const qsizetype end = groupEnd(group, i);
+        qsizetype name = i + 1;
+        if (group.mid(name, 2) == "\\*")
+            name += 2;
+        if (group.mid(name, kText.size()) != kText ||
+            (name + kText.size() < group.size() && std::isalpha(static_cast<unsigned char>(group[name + kText.size()])))) {
+            ++i;  // into the group: the shapes are nested
+            continue;
+        }
+        qsizetype from = name + kText.size();
+        if (from < end && group[from] == ' ')
+            ++from;  // the word's delimiter
+        KeptRtf tables;
+        keepInto(tables, group.mid(from, end - 1 - from));
+        auto box = std::make_unique<QTextDocument>();
+        box->setDefaultFont(doc_->defaultFont());
+        ReadLimits limits = limits_;
+        limits.paragraphs = std::max<qsizetype>(0, limits_.paragraphs - paragraphs_);
+        limits.cells = std::max<qsizetype>(0, limits_.cells - cells_);
+        limits.pixels = pixelsLeft_;
+        ++groupTextDepth;
+        const QHash<QUrl, QImage> images = readInto(box.get(), standaloneRtf(tables, tables.rtf), nullptr, limits);
+        --groupTextDepth;
+        paragraphs_ += box->blockCount();
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            doc_->addResource(QTextDocument::ImageResource, it.key(), it.value());
+            images_.insert(it.key(), it.value());
+            pixelsLeft_ = std::max<qint64>(0, pixelsLeft_ - qint64(it.value().width()) * it.value().height());
+        }
+        picture::copyLazyPictures(box.get(), doc_);
+        if (!box->isEmpty()) {
+            boxDoc_ = std::move(box);
+            KeptRtf view;
+            view.id = nextKeptId();
+            view.shownOnly = true;
+            placeTextBox(view);
+            boxDoc_.reset();
+        }
+        i = end;
+    }
 }
 
 void Reader::beginNote() {

@@ -1,15 +1,18 @@
 // Opening a document of Word or LibreOffice and saving it again: LibreOffice reads our output
-// with the same headers, footers, notes, text boxes, sections and bookmarks. Skipped where
-// LibreOffice is not installed.
+// with the same headers, footers, notes, text boxes, shape groups, sections and bookmarks. The
+// LibreOffice parts are skipped where it is not installed.
 
 #include "platform/rtf/rtf.h"
+#include "platform/textformat/text_properties.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +146,43 @@ TEST(RtfFidelityPeers, SectionBreaksRightAfterATableSurviveOurSave) {
                 starts[2] < third)
         << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("fo:column-count=\"2\""))) << "the section in two columns";
+}
+
+// Two framed columns drawn as a group of shapes: the text of each shape is shown as a text box,
+// and the group goes back as it came, its text once.
+TEST(RtfFidelityPeers, TextOfGroupedShapesIsShownAndTheGroupKeptWhole) {
+    ru4::test::TempFolder tmp;
+    QTextDocument doc;
+    ru4::rtf::load(&doc, fixture(QStringLiteral("shape_group.rtf")));
+    QStringList boxes;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        if (!frame->frameFormat().hasProperty(ru4::text::KeptTextBoxProperty))
+            continue;
+        QTextCursor c(frame->firstCursorPosition());
+        c.setPosition(frame->lastPosition(), QTextCursor::KeepAnchor);
+        boxes << c.selectedText().replace(QChar::ParagraphSeparator, u'|');
+    }
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Lev\u00fd sloupec: d\u016fle\u017eit\u00e9 ozn\u00e1men\u00ed.|Druh\u00fd odstavec vlevo."),
+                                  QStringLiteral("Prav\u00fd sloupec s pokra\u010dov\u00e1n\u00edm.")}));
+    const QTextCursor bold = doc.find(QStringLiteral("d\u016fle\u017eit\u00e9"));
+    ASSERT_FALSE(bold.isNull());
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(bold.charFormat().foreground().color(), QColor(192, 0, 0));
+    EXPECT_FALSE(doc.toPlainText().contains(QStringLiteral("n\u00e1hrada"))) << "the result for readers without shapes";
+    const QByteArray saved = ru4::rtf::save(&doc);
+    EXPECT_EQ(saved.count("\\shpgrp"), 1) << saved.constData();
+    EXPECT_EQ(saved.count("Prav\\'fd sloupec"), 1) << saved.constData();
+    EXPECT_EQ(saved.count("\\shptxt"), 2);
+    QTextDocument again;
+    ru4::rtf::load(&again, saved);
+    EXPECT_EQ(ru4::rtf::save(&again), saved);
+    if (!haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
+    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
+    const QString xml = read(tmp.file(QStringLiteral("out/ours.fodt")));
+    const QString group = textOf(xml, QStringLiteral("draw:g"));
+    EXPECT_TRUE(group.contains(QStringLiteral("Lev\u00fd sloupec"))) << xml.toStdString();
+    EXPECT_TRUE(group.contains(QStringLiteral("Prav\u00fd sloupec s pokra\u010dov\u00e1n\u00edm.")));
+    EXPECT_EQ(xml.count(QStringLiteral("<draw:custom-shape")), 2);
 }
