@@ -302,7 +302,7 @@ bool Reader::destination(Word w, bool, int, bool) {
         if (s.dest == Dest::Normal) {
             s.dest = Dest::Field;
             if (fields_.size() < 64)
-                fields_.push_back(FieldState{stack_.size(), {}, shown_, false});
+                fields_.push_back(FieldState{stack_.size(), {}, shown_, false, {}});
         }
         return true;
     }

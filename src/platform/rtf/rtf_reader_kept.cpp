@@ -684,6 +684,7 @@ void Reader::fieldInstructionDone(qsizetype start) {
     state().ch.field = static_cast<int>(fieldKept_.size());
     fields_.back().instruction = inst;
     fields_.back().symbol = fieldName(inst) == QLatin1String("SYMBOL");
+    fields_.back().raw = QByteArray(data_ + start, pos_ - start);
 }
 
 // The field has ended: SYMBOL shows its character, PAGE and NUMPAGES without a result their
@@ -737,6 +738,17 @@ void Reader::finishField(const GroupState &closing) {
     } else if (shown_ == field.shownBefore && name == QLatin1String("NUMPAGES")) {
         shown = QStringLiteral("1");
         count = !redirect_;
+    } else if (shown_ == field.shownBefore) {
+        // A field without a result: an equation shows its text, a form field its value; any
+        // other is kept as it came, to be written back in its place.
+        if (name == QLatin1String("EQ"))
+            shown = equationText(field.instruction);
+        else if (name == QLatin1String("FORMDROPDOWN") || name == QLatin1String("FORMCHECKBOX"))
+            shown = formFieldText(field.raw, name == QLatin1String("FORMCHECKBOX"));
+        if (shown.isEmpty()) {
+            keepHere("{\\field" + field.raw + "{\\fldrslt }}");
+            return;
+        }
     } else {
         return;
     }
@@ -762,6 +774,96 @@ void Reader::finishField(const GroupState &closing) {
         placed.setKeepPositionOnInsert(true);
         pageCounts_.emplace_back(placed, f);
     }
+}
+
+// The text of an equation's instruction (EQ \f(1,2), EQ \o(a,\s\up8(´)) …): its arguments
+// without the switches, a fraction as "1/2".
+QString Reader::equationText(const QString &instruction) {
+    const QString t = instruction.trimmed().mid(2);
+    QString out;
+    std::vector<bool> fraction;  // per open parenthesis: an argument list of \f
+    QString lastSwitch;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == u'\\' && i + 1 < t.size() && t.at(i + 1).isLetter()) {
+            qsizetype j = i + 1;
+            while (j < t.size() && t.at(j).isLetter())
+                ++j;
+            lastSwitch = t.mid(i + 1, j - i - 1).toLower();
+            while (j < t.size() && (t.at(j).isDigit() || t.at(j) == u'-'))
+                ++j;
+            i = j - 1;
+        } else if (c == u'\\' && i + 1 < t.size()) {
+            out += t.at(++i);  // an escaped character: \, \( …
+        } else if (c == u'(') {
+            if (fraction.size() >= 64)
+                return {};
+            fraction.push_back(lastSwitch == QLatin1String("f"));
+            lastSwitch.clear();
+        } else if (c == u')') {
+            if (!fraction.empty())
+                fraction.pop_back();
+        } else if (c == u',' && !fraction.empty()) {
+            if (fraction.back())
+                out += u'/';
+        } else {
+            lastSwitch.clear();
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+// A drop-down's chosen entry, or a check box as ☐ or ☒, from its \formfield.
+QString Reader::formFieldText(const QByteArray &raw, bool checkBox) const {
+    auto number = [&](const char *word) {
+        const QByteArray w = QByteArray("\\") + word;
+        qsizetype at = 0;
+        while ((at = raw.indexOf(w, at)) >= 0) {
+            at += w.size();
+            qsizetype end = at;
+            while (end < raw.size() && std::isdigit(static_cast<unsigned char>(raw[end])))
+                ++end;
+            if (end > at && end - at < 6)
+                return raw.mid(at, end - at).toInt();
+        }
+        return -1;
+    };
+    int chosen = number("ffres");
+    if (chosen < 0 || chosen == 25)
+        chosen = std::max(0, number("ffdefres"));
+    if (checkBox)
+        return chosen == 1 ? QStringLiteral("\u2612") : QStringLiteral("\u2610");
+    // The entries: {\*\ffl text}.
+    QStringList entries;
+    qsizetype at = 0;
+    while ((at = raw.indexOf("\\ffl", at)) >= 0 && entries.size() < 256) {
+        at += 4;
+        if (at < raw.size() && std::isalpha(static_cast<unsigned char>(raw[at])))
+            continue;  // \fflN... a longer word
+        if (at < raw.size() && raw[at] == ' ')
+            ++at;
+        const qsizetype end = raw.indexOf('}', at);
+        if (end < 0)
+            break;
+        const QByteArray item = raw.mid(at, end - at);
+        QString text;
+        const char16_t *table = CodePageTable::singleByte(documentCodePage_);
+        for (qsizetype i = 0; i < item.size(); ++i) {
+            if (item[i] == '\\' && i + 3 < item.size() && item[i + 1] == '\'') {
+                const int b = item.mid(i + 2, 2).toInt(nullptr, 16);
+                text += table ? QChar(table[b & 0xff]) : QChar(b & 0xff);
+                i += 3;
+            } else if (item[i] == '\\' && i + 1 < item.size()) {
+                text += QChar(uchar(item[++i]));
+            } else {
+                text += QChar(uchar(item[i]));
+            }
+        }
+        entries << text;
+        at = end;
+    }
+    return chosen < entries.size() ? entries[chosen] : QString();
 }
 
 void Reader::fillPageCounts() {

@@ -186,3 +186,37 @@ TEST(RtfFidelityPeers, TextOfGroupedShapesIsShownAndTheGroupKeptWhole) {
     EXPECT_TRUE(group.contains(QStringLiteral("Prav\u00fd sloupec s pokra\u010dov\u00e1n\u00edm.")));
     EXPECT_EQ(xml.count(QStringLiteral("<draw:custom-shape")), 2);
 }
+
+// Fields whose result is empty: an equation shows its text, a drop-down its chosen entry, a check
+// box its state; form fields, data fields and other fields go back with their instructions.
+TEST(RtfFidelityPeers, EquationsAndFormFieldsAreShownAndKept) {
+    ru4::test::TempFolder tmp;
+    QTextDocument doc;
+    ru4::rtf::load(&doc, fixture(QStringLiteral("form_fields.rtf")));
+    EXPECT_EQ(doc.toPlainText().split(u'\n'),
+              QStringList({QStringLiteral("Zlomek 1/2 a posun a\u00b4 konec."), QStringLiteral("Jm\u00e9no: Jan"),
+                           QStringLiteral("Volba: Ano"), QStringLiteral("Spojen\u00ed: \u00abPrijmeni\u00bb"),
+                           QStringLiteral("Souhlas: \u2612 a odkaz .")}));
+    const QByteArray saved = ru4::rtf::save(&doc);
+    for (const char *kept : {"{EQ \\\\f(1,2)}", "\\\\o(a,\\\\s\\\\up8(", "FORMTEXT {\\*\\formfield{", "{\\*\\ffdeftext Jan}",
+                             "FORMDROPDOWN {\\*\\formfield{", "{\\*\\ffl Ano}{\\*\\ffl Ne}", "FORMCHECKBOX {\\*\\formfield{",
+                             "\\ffres1", "MERGEFIELD Prijmeni {\\*\\datafield 0000}", "{\\field{\\*\\fldinst { REF Znacka \\\\h }}"}) {
+        EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.constData();
+    }
+    QTextDocument again;
+    ru4::rtf::load(&again, saved);
+    EXPECT_EQ(ru4::rtf::save(&again), saved);
+    if (!haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
+    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
+    const QString xml = read(tmp.file(QStringLiteral("out/ours.fodt")));
+    for (const char *seen : {"field:type=\"vnd.oasis.opendocument.field.FORMTEXT\"",
+                             "field:type=\"vnd.oasis.opendocument.field.FORMDROPDOWN\"",
+                             "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"Ne\"/>",
+                             "field:type=\"vnd.oasis.opendocument.field.FORMCHECKBOX\"",
+                             "<field:param field:name=\"Checkbox_Checked\" field:value=\"true\"/>",
+                             "text:ref-name=\"Znacka\"", "text:column-name=\"Prijmeni\""}) {
+        EXPECT_TRUE(xml.contains(QLatin1String(seen))) << seen;
+    }
+}
