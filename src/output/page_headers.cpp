@@ -460,7 +460,9 @@ void PageHeaders::draw(int index, QPainter &painter, QSizeF content, const QMarg
     if (const Story *header = pick(Header, HeaderLeft, HeaderRight, HeaderFirst)) {
         const auto doc = fill(*header, index);
         doc->setTextWidth(content.width());
-        const qreal y = std::max(top, std::min(top + section.headerY * kUnitsPerTwip, bottom - doc->size().height()));
+        // At its distance from the paper's edge, moved up where it would reach into the text.
+        const qreal h = doc->size().height();
+        const qreal y = std::max(top, std::min(top + section.headerY * kUnitsPerTwip, -h));
         painter.save();
         painter.translate(0, y);
         doc->documentLayout()->draw(&painter, context);
@@ -469,7 +471,10 @@ void PageHeaders::draw(int index, QPainter &painter, QSizeF content, const QMarg
     if (const Story *footer = pick(Footer, FooterLeft, FooterRight, FooterFirst)) {
         const auto doc = fill(*footer, index);
         doc->setTextWidth(content.width());
-        const qreal y = std::max(top, bottom - section.footerY * kUnitsPerTwip - doc->size().height());
+        // At its distance from the paper's bottom edge, moved down where it would reach into
+        // the text (as far as the paper allows).
+        const qreal h = doc->size().height();
+        const qreal y = std::max(top, std::max(bottom - section.footerY * kUnitsPerTwip - h, std::min(content.height(), bottom - h)));
         painter.save();
         painter.translate(0, y);
         doc->documentLayout()->draw(&painter, context);

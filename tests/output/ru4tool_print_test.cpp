@@ -98,8 +98,9 @@ QByteArray fixture(const QString &name) {
 }
 
 // A contract from a word processor: a first section with a letterhead on its first page and a
-// running header after it, a second section (an annex) that starts on a new page with a header of
-// its own and restarts the page numbers; every page's footer says "Strana N z M".
+// running header after it, a second section (an annex) that starts on a new page with headers of
+// its own for left and right pages and restarts the page numbers; every page's footer says
+// "Strana N z M".
 TEST(Ru4toolPrint, PrintsEachSectionsHeadersAndFootersWithPageNumbers) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils is not installed";
@@ -132,6 +133,11 @@ TEST(Ru4toolPrint, PrintsEachSectionsHeadersAndFootersWithPageNumbers) {
             EXPECT_EQ(text.contains(running), page > 1 && !inAnnex);
             EXPECT_EQ(text.contains(annex), inAnnex);
             const int number = inAnnex ? page - annexFirst + 1 : page;
+            if (inAnnex) {
+                // Odd numbers are right pages.
+                EXPECT_EQ(text.contains(QStringLiteral("lich\u00e1 strana")), number % 2 == 1);
+                EXPECT_EQ(text.contains(QStringLiteral("sud\u00e1 strana")), number % 2 == 0);
+            }
             EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 z %2").arg(number).arg(count))) << text.toStdString();
         }
         EXPECT_TRUE(pageText(tmp.file("out.pdf"), annexFirst).contains(QStringLiteral("Za\u010d\u00e1tek p\u0159\u00edlohy.")));
