@@ -191,6 +191,27 @@ QString fieldName(const QByteArray &keptField) {
     return QString::fromLatin1(rtf.mid(i, end - i)).toUpper();
 }
 
+// A page number as the section writes it.
+QString numberText(int n, char style) {
+    if (n <= 0 || style == 'd')
+        return QString::number(n);
+    if (style == 'a' || style == 'A') {
+        // a … z, aa … zz, aaa …: the letter repeated, as word processors count.
+        const QChar letter(static_cast<char16_t>((style == 'a' ? u'a' : u'A') + (n - 1) % 26));
+        return QString(std::min(1 + (n - 1) / 26, 64), letter);
+    }
+    if (n >= 4000)
+        return QString::number(n);
+    static const std::pair<int, const char *> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                         {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                         {5, "v"},    {4, "iv"},   {1, "i"}};
+    QString out;
+    for (const auto &[value, text] : parts)
+        for (; n >= value; n -= value)
+            out += QLatin1String(text);
+    return style == 'R' ? out.toUpper() : out;
+}
+
 void copyResources(const QTextDocument &source, QTextDocument &copy) {
     for (QTextBlock b = copy.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -226,6 +247,7 @@ struct PageHeaders::Section {
     int startNumber = 1;
     int headerY = kDefaultDistance;
     int footerY = kDefaultDistance;
+    char numbers = 'd';  // page numbers: d 1 2 3, r i ii iii, R I II III, a a b c, A A B C
     std::array<std::shared_ptr<const Story>, kKinds> stories;
     // Worked out by paginate():
     int firstPage = 0;
@@ -296,6 +318,17 @@ void readSection(const QByteArray &encoded, PageHeaders::Section &section, bool 
                 section.startNumber = 1;
                 section.headerY = section.footerY = kDefaultDistance;
                 section.newPage = true;
+                section.numbers = 'd';
+            } else if (w.name == "pgndec") {
+                section.numbers = 'd';
+            } else if (w.name == "pgnlcrm") {
+                section.numbers = 'r';
+            } else if (w.name == "pgnucrm") {
+                section.numbers = 'R';
+            } else if (w.name == "pgnlcltr") {
+                section.numbers = 'a';
+            } else if (w.name == "pgnucltr") {
+                section.numbers = 'A';
             } else if (w.name == "titlepg") {
                 section.titlePage = !w.hasParam || w.param != 0;
             } else if (w.name == "facingp") {
@@ -328,7 +361,7 @@ void readSection(const QByteArray &encoded, PageHeaders::Section &section, bool 
 }  // namespace
 
 PageHeaders::PageHeaders(const QTextDocument &source) {
-    bool any = false;
+    bool &any = any_;
     Section first;
     const QTextFrameFormat root = source.rootFrame()->frameFormat();
     if (root.hasProperty(text::KeptDocumentProperty))
@@ -348,19 +381,11 @@ PageHeaders::PageHeaders(const QTextDocument &source) {
         readSection(encoded, next, facing_, any, source.defaultFont());
         sections_.push_back(next);
     }
-    if (!any)
-        sections_.resize(1);
 }
 
 PageHeaders::~PageHeaders() = default;
 
-bool PageHeaders::isEmpty() const {
-    for (const Section &s : sections_)
-        for (const auto &story : s.stories)
-            if (story)
-                return false;
-    return true;
-}
+bool PageHeaders::isEmpty() const { return !any_; }
 
 void PageHeaders::breakSections(QTextDocument &laidOut) const {
     for (size_t i = 1; i < sections_.size(); ++i) {
@@ -431,7 +456,8 @@ std::unique_ptr<QTextDocument> PageHeaders::fill(const Story &story, int index) 
         QTextCursor c(doc.get());
         c.setPosition(it->position);
         c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
-        c.insertText(QString::number(value), it->format);
+        c.insertText(it->field == Story::Field::Page ? numberText(value, sections_[section].numbers) : QString::number(value),
+                     it->format);
     }
     return doc;
 }

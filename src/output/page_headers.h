@@ -50,6 +50,7 @@ private:
 
     std::vector<Section> sections_;
     bool facing_ = false;
+    bool any_ = false;  // some section has a header or footer
     std::vector<int> pageSection_;  // per page
     std::vector<int> pageNumber_;
     std::vector<bool> firstOfSection_;

@@ -99,8 +99,8 @@ QByteArray fixture(const QString &name) {
 
 // A contract from a word processor: a first section with a letterhead on its first page and a
 // running header after it, a second section (an annex) that starts on a new page with headers of
-// its own for left and right pages and restarts the page numbers; every page's footer says
-// "Strana N z M".
+// its own for left and right pages and restarts the page numbers in Roman numerals; every page's
+// footer says "Strana N z M" (M the document's page count).
 TEST(Ru4toolPrint, PrintsEachSectionsHeadersAndFootersWithPageNumbers) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils is not installed";
@@ -138,7 +138,9 @@ TEST(Ru4toolPrint, PrintsEachSectionsHeadersAndFootersWithPageNumbers) {
                 EXPECT_EQ(text.contains(QStringLiteral("lich\u00e1 strana")), number % 2 == 1);
                 EXPECT_EQ(text.contains(QStringLiteral("sud\u00e1 strana")), number % 2 == 0);
             }
-            EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 z %2").arg(number).arg(count))) << text.toStdString();
+            static const QStringList roman{"0", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+            const QString shown = inAnnex ? roman.value(number) : QString::number(number);
+            EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 z %2").arg(shown).arg(count))) << text.toStdString();
         }
         EXPECT_TRUE(pageText(tmp.file("out.pdf"), annexFirst).contains(QStringLiteral("Za\u010d\u00e1tek p\u0159\u00edlohy.")));
     }
