@@ -7,6 +7,7 @@
 #include "output/page_pictures.h"
 #include "platform/rtf/rtf.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -273,7 +274,16 @@ TEST(PagePictures, ShowTheHeaderAndFooterInThePageMargins) {
         {"footer", "{\\rtf1\\ansi {\\footer \\pard\\fs40 Strana {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}\\pard Text.\\par}",
          false, true},
     };
-    for (const Case &c : cases) {
+    // A letterhead that is a picture alone.
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    const QByteArray picture = "{\\rtf1\\ansi {\\header \\pard{\\pict\\pngblip\\picw40\\pich40\\picwgoal600\\pichgoal600 " +
+                               png.toHex() + "}\\par}\\pard Text.\\par}";
+    for (const Case &c : {cases[0], cases[1], cases[2], Case{"picture", picture, true, false}}) {
         SCOPED_TRACE(c.name);
         const auto [top, bottom] = inkInMargins(c.rtf);
         EXPECT_EQ(top > 50, c.header) << top;
