@@ -519,7 +519,6 @@ void Reader::showGroupText(const QByteArray &group) {
             ++i;
             continue;
         }
-        const qsizetype end = groupEnd(group, i);
         qsizetype name = i + 1;
         if (group.mid(name, 2) == "\\*")
             name += 2;
@@ -528,6 +527,7 @@ void Reader::showGroupText(const QByteArray &group) {
             ++i;  // into the group: the shapes are nested
             continue;
         }
+        const qsizetype end = groupEnd(group, i);
         qsizetype from = name + kText.size();
         if (from < end && group[from] == ' ')
             ++from;  // the word's delimiter
