@@ -144,6 +144,34 @@ TEST(Ru4toolPrint, PrintsEachSectionsHeadersAndFootersWithPageNumbers) {
         }
         EXPECT_TRUE(pageText(tmp.file("out.pdf"), annexFirst).contains(QStringLiteral("Za\u010d\u00e1tek p\u0159\u00edlohy.")));
     }
+    // LibreOffice reads the same headers and footers from our save.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const auto lo = runTool(soffice,
+                            {"-env:UserInstallation=file://" + tmp.file("profile"), "--headless", "--norestore",
+                             "--convert-to", "fodt", "--outdir", tmp.file("lo"), tmp.file("ours.rtf")},
+                            tmp.path());
+    ASSERT_EQ(lo.code, 0) << lo.err.toStdString();
+    const QString xml = QString::fromUtf8(tmp.read(tmp.file("lo/ours.fodt")));
+    // Each master page with its header, its left page's header and its footer, in order.
+    static const QRegularExpression master(
+        QStringLiteral("<style:master-page .*?</style:master-page>"), QRegularExpression::DotMatchesEverythingOption);
+    QStringList pages;
+    for (auto it = master.globalMatch(xml); it.hasNext();)
+        pages << it.next().captured();
+    auto find = [&](const QString &text) {
+        for (const QString &page : pages)
+            if (page.contains(text))
+                return page;
+        return QString();
+    };
+    EXPECT_TRUE(find(letterhead).contains(QStringLiteral("<text:page-count")));
+    EXPECT_TRUE(find(running).contains(QStringLiteral("<text:page-number")));
+    const QString annexPage = find(QStringLiteral("lich\u00e1 strana"));
+    EXPECT_TRUE(annexPage.contains(QRegularExpression(QStringLiteral("<style:header-left>.*sud\u00e1 strana"),
+                                                      QRegularExpression::DotMatchesEverythingOption)))
+        << annexPage.toStdString();
 }
 
 TEST(Ru4toolPrint, FailuresLeaveNoFileBehind) {
