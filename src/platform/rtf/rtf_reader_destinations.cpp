@@ -193,6 +193,7 @@ void Reader::finishObject() {
     prepare(false);
     flushRun();
     cursor_.insertImage(f);
+    ++shown_;
 }
 
 // A device-dependent bitmap (\wbitmap): 1, 8, 24 or 32 bits per pixel, top row first.

@@ -196,13 +196,15 @@ TEST(RtfFidelityPeers, EquationsAndFormFieldsAreShownAndKept) {
     EXPECT_EQ(doc.toPlainText().split(u'\n'),
               QStringList({QStringLiteral("Zlomek 1/2 a posun a\u00b4 konec."), QStringLiteral("Jm\u00e9no: Jan"),
                            QStringLiteral("Volba: Ano"), QStringLiteral("Spojen\u00ed: \u00abPrijmeni\u00bb"),
-                           QStringLiteral("Souhlas: \u2612 a odkaz .")}));
+                           QStringLiteral("Souhlas: \u2612 a odkaz ."), QStringLiteral("Objekt: \ufffc")}));
     const QByteArray saved = ru4::rtf::save(&doc);
     for (const char *kept : {"{EQ \\\\f(1,2)}", "\\\\o(a,\\\\s\\\\up8(", "FORMTEXT {\\*\\formfield{", "{\\*\\ffdeftext Jan}",
                              "FORMDROPDOWN {\\*\\formfield{", "{\\*\\ffl Ano}{\\*\\ffl Ne}", "FORMCHECKBOX {\\*\\formfield{",
                              "\\ffres1", "MERGEFIELD Prijmeni {\\*\\datafield 0000}", "{\\field{\\*\\fldinst { REF Znacka \\\\h }}"}) {
         EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.constData();
     }
+    // An object shown as a grey box is the field's result: the field is written once.
+    EXPECT_EQ(saved.count("EMBED Package"), 1) << saved.constData();
     QTextDocument again;
     ru4::rtf::load(&again, saved);
     EXPECT_EQ(ru4::rtf::save(&again), saved);
