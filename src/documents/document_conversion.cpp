@@ -4,6 +4,7 @@
 #include "documents/document_kinds.h"
 #include "documents/text_loading.h"
 #include "platform/error/error.h"
+#include "platform/richedit/labelled_text.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rvf_format.h"
 #include "platform/rtf/rtf.h"
@@ -81,7 +82,7 @@ QByteArray documentBytesByKind(const QTextDocument &document, const QString &pat
     case DocumentKind::PlainText:
         break;
     }
-    const QString text = toWholeText(document.toRawText());
+    const QString text = toLabelledText(document);
     PlainTextFormat format = origin.value_or(PlainTextFormat{});
     if (!canEncode(text, format.charset)) {
         format = PlainTextFormat{Charset::Utf8, false, format.lineBreak};

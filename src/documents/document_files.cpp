@@ -10,6 +10,7 @@
 #include "documents/workspace.h"
 #include "platform/codepage/plain_text.h"
 #include "platform/error/error.h"
+#include "platform/richedit/labelled_text.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/office_converter.h"
 #include "platform/richview/rich_view.h"
@@ -336,7 +337,7 @@ bool DocumentFiles::writeByKind(RichEdit &editor, const QString &path) {
     default:
         break;
     }
-    return writePlainText(editor, path, editor.wholeText());
+    return writePlainText(editor, path, toLabelledText(*editor.document()));
 }
 
 bool DocumentFiles::writePlainText(RichEdit &editor, const QString &path, const QString &text) {

@@ -1,5 +1,7 @@
 #include "output/paged_document.h"
 
+#include "output/page_headers.h"
+
 #include "platform/error/error.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -70,15 +72,20 @@ QRect PageDevice::contentRect() const {
 }
 
 PagedDocument::PagedDocument(const QTextDocument &source, QSizeF contentSize)
-    : doc_(source.clone()), contentSize_(contentSize.expandedTo(QSizeF(10, 10))) {
+    : doc_(source.clone()),
+      headers_(std::make_unique<PageHeaders>(source)),
+      contentSize_(contentSize.expandedTo(QSizeF(10, 10))) {
     copyPictures(source, *doc_);
     doc_->setUndoRedoEnabled(false);
+    // Sections that start on a new page do so on paper.
+    headers_->breakSections(*doc_);
     // The device's margins are the page's margins; the text starts at the printable area.
     QTextFrameFormat root = doc_->rootFrame()->frameFormat();
     root.setMargin(0);
     root.setPadding(0);
     doc_->rootFrame()->setFrameFormat(root);
     doc_->setPageSize(contentSize_);
+    headers_->paginate(*doc_, contentSize_.height());
 }
 
 PagedDocument::~PagedDocument() = default;
@@ -100,12 +107,23 @@ void PagedDocument::drawPage(int index, QPainter &painter) const {
     painter.restore();
 }
 
+void PagedDocument::drawMargins(int index, QPainter &painter, const QMarginsF &margins) const {
+    headers_->draw(index, painter, contentSize_, margins);
+}
+
+int PagedDocument::pageNumber(int index) const { return headers_->pageNumber(index); }
+
 void PagedDocument::drawOnDevice(int index, QPainter &painter, const PageDevice &device) const {
     const QRect content = device.contentRect();
+    const qreal sx = content.width() / contentSize_.width();
+    const qreal sy = content.height() / contentSize_.height();
     painter.save();
     painter.translate(content.topLeft());
-    painter.scale(content.width() / contentSize_.width(), content.height() / contentSize_.height());
+    painter.scale(sx, sy);
     drawPage(index, painter);
+    drawMargins(index, painter,
+                QMarginsF(content.left() / sx, content.top() / sy, (device.physical.width() - content.right() - 1) / sx,
+                          (device.physical.height() - content.bottom() - 1) / sy));
     painter.restore();
 }
 
@@ -147,12 +165,18 @@ void printDocument(const QTextDocument &document, QPrinter &printer, const QStri
     const QRect area = printer.pageRect(QPrinter::DevicePixel).toRect();
     const qreal sx = area.width() / pages.contentSize().width();
     const qreal sy = area.height() / pages.contentSize().height();
+    // The paper around the printable page, for headers and footers.
+    const QRectF full = printer.pageLayout().fullRect(QPageLayout::Inch);
+    const QMarginsF margins((paint.left() - full.left()) * kUnitsPerInch, (paint.top() - full.top()) * kUnitsPerInch,
+                            (full.right() - paint.right()) * kUnitsPerInch,
+                            (full.bottom() - paint.bottom()) * kUnitsPerInch);
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0 && !printer.newPage())
             throw Error(QStringLiteral("Printing failed on page %1.").arg(order[i] + 1));
         painter.save();
         painter.scale(sx, sy);
         pages.drawPage(order[i], painter);
+        pages.drawMargins(order[i], painter, margins);
         painter.restore();
     }
     if (!painter.end())

@@ -4,6 +4,7 @@
 // the same pages. Laying out gives the page count; a page is drawn only when asked for.
 
 #include <QMargins>
+#include <QMarginsF>
 #include <QRect>
 #include <QString>
 #include <QSize>
@@ -16,6 +17,8 @@ class QPrinter;
 class QTextDocument;
 
 namespace ru4 {
+
+class PageHeaders;
 
 // The page geometry of a device in its own pixels: resolution, the physical page, the printable
 // area and the four margins (offsets of the printable area).
@@ -51,11 +54,17 @@ public:
     // Draws page `index` (from 0) at the painter's origin in document units; the caller scales
     // to its device.
     void drawPage(int index, QPainter &painter) const;
+    // Draws page `index`'s header and footer (of its section, see page_headers.h) in the
+    // page's margins around the text drawn by drawPage, in document units.
+    void drawMargins(int index, QPainter &painter, const QMarginsF &margins) const;
+    // The number page `index` shows (sections may restart their numbering).
+    int pageNumber(int index) const;
     // Draws page `index` on a page of `device`, in its pixels, inside its margins.
     void drawOnDevice(int index, QPainter &painter, const PageDevice &device) const;
 
 private:
     std::unique_ptr<QTextDocument> doc_;
+    std::unique_ptr<PageHeaders> headers_;
     QSizeF contentSize_;
 };
 

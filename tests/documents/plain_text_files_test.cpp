@@ -10,6 +10,7 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
+#include <QFile>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -187,4 +188,38 @@ TEST(PlainTextFiles, TextThatWindows1250CannotHoldIsWrittenAsUtf8AndSaid) {
     EXPECT_EQ(held.code, 0);
     EXPECT_TRUE(held.err.isEmpty()) << held.err.toStdString();
     EXPECT_EQ(tmp.read(tmp.file("h.txt")), QByteArray("k\xf9\xf2\n"));
+}
+
+// Numbered and bulleted paragraphs keep their labels in a plain-text file, as the editor shows
+// them: Word's lists (decimal, bullet, letters) and the older paragraph numbering (Roman).
+TEST(PlainTextFiles, ListLabelsAreWrittenInFrontOfTheirParagraphs) {
+    TempFolder tmp;
+    QFile fixture(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/lists.rtf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    tmp.write("lists.rtf", fixture.readAll());
+    const QString expected = QStringLiteral(
+        "Nákup na víkend:\r\n1. Mléko\r\n2. Chléb\r\n3. Máslo\r\nOvoce:\r\n• Jablka\r\n• Hrušky\r\n"
+        "a. první možnost\r\nb. druhá možnost\r\nI. Kapitola\r\nII. Kapitola další\r\nKonec.");
+    struct Case {
+        const char *name;
+        QStringList convert;  // ru4tool convert's arguments, or none for the document layer
+        const char *out;
+    };
+    for (const Case &c : {Case{"document layer", {}, "layer.txt"}, Case{"ru4tool", {"convert", "lists.rtf", "tool.txt"}, "tool.txt"},
+                          Case{"ru4tool, our own RTF", {"convert", "ours.rtf", "ours.txt"}, "ours.txt"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.convert.isEmpty()) {
+            QTextDocument document;
+            readDocumentByKind(document, tmp.file("lists.rtf"));
+            tmp.write(c.out, documentBytesByKind(document, tmp.file(c.out), std::nullopt, nullptr));
+        } else {
+            if (c.convert.contains("ours.rtf")) {
+                ASSERT_EQ(ru4tool({"convert", "lists.rtf", "ours.rtf"}, tmp.path()).code, 0);
+            }
+            const ToolRun r = ru4tool(c.convert, tmp.path());
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        }
+        const QString text = QString::fromUtf8(tmp.read(tmp.file(c.out)));
+        EXPECT_EQ(text, expected) << text.toStdString();
+    }
 }

@@ -10,6 +10,7 @@
 #include "window_helpers.h"
 
 #include <QTextCursor>
+#include <QTextList>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -93,6 +94,26 @@ TEST(SaveAs, WritesByTheKindOfTheName) {
         EXPECT_EQ(f.editor()->streamFormat(), StreamFormat::RichText);
     }
     EXPECT_TRUE(guardMessages(f.prompts).isEmpty());
+}
+
+TEST(SaveAs, TextFileKeepsTheLabelsOfNumberedAndBulletedParagraphs) {
+    MainWindowFixture f;
+    f.start();
+    f.item("Noveokno1")->trigger();
+    QTextCursor c = f.editor()->textCursor();
+    c.insertText(QStringLiteral("Postup:"));
+    c.insertBlock(QTextBlockFormat());
+    c.createList(QTextListFormat::ListDecimal);
+    c.insertText(QStringLiteral("Zapnout"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("Vypnout"));
+    c.insertBlock(QTextBlockFormat());
+    c.createList(QTextListFormat::ListDisc);
+    c.insertText(QStringLiteral("Pozor"));
+    f.editor()->setTextCursor(c);
+    const QString path = f.dir.file("postup.txt");
+    saveAs(f, path);
+    EXPECT_EQ(QString::fromUtf8(f.dir.read(path)), QStringLiteral("Postup:\r\n1. Zapnout\r\n2. Vypnout\r\n\u2022 Pozor"));
 }
 
 TEST(SaveAs, RvfRoundTripKeepsTheTextAndTheFormat) {

@@ -1,9 +1,16 @@
 // Printing through QPrinter to a PDF file: the document's pages and text arrive, the job is
-// titled by the tab, and a cancelled print dialog prints nothing.
+// titled by the tab, and a cancelled print dialog prints nothing; page pictures carry the
+// headers and footers in the margins.
 
 #include "output_fixture.h"
 
+#include "output/page_pictures.h"
+#include "platform/rtf/rtf.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QRegularExpression>
 #include <QPrinter>
@@ -221,3 +228,65 @@ TEST(PageSetUp, MarginsTheUserSetsAreKeptForTheNextStart) {
     EXPECT_NEAR(again.bottom(), 30, 0.1);
 }
 
+
+namespace {
+
+// Dark pixels of a page picture in the bands above and below the text area.
+std::pair<int, int> inkInMargins(const QByteArray &rtfText) {
+    QTextDocument doc;
+    rtf::load(&doc, rtfText);
+    PageDevice device;
+    device.dpiX = device.dpiY = 60;
+    device.physical = QSize(496, 701);  // A4
+    device.margins = QMargins(59, 59, 59, 59);
+    device.printable = device.contentRect().size();
+    const QRect content = device.contentRect();
+    const auto pages = std::make_shared<const PagedDocument>(
+        doc, QSizeF(content.width() * 96.0 / device.dpiX, content.height() * 96.0 / device.dpiY));
+    QImage image(device.physical, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PagePicture(pages, 0, device).paint(painter);
+    painter.end();
+    auto ink = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    return {ink(0, content.top()), ink(content.bottom() + 1, image.height())};
+}
+
+}  // namespace
+
+// The preview's page pictures (and the page exports made of them) show the header and the
+// footer in the page's margins, and nothing there for a document without them.
+TEST(PagePictures, ShowTheHeaderAndFooterInThePageMargins) {
+    struct Case {
+        const char *name;
+        QByteArray rtf;
+        bool header, footer;
+    };
+    const Case cases[] = {
+        {"none", "{\\rtf1\\ansi Text.\\par}", false, false},
+        {"header", "{\\rtf1\\ansi {\\header \\pard\\fs40 HLAVICKA\\par}\\pard Text.\\par}", true, false},
+        {"footer", "{\\rtf1\\ansi {\\footer \\pard\\fs40 Strana {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}\\pard Text.\\par}",
+         false, true},
+    };
+    // A letterhead that is a picture alone.
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    const QByteArray picture = "{\\rtf1\\ansi {\\header \\pard{\\pict\\pngblip\\picw40\\pich40\\picwgoal600\\pichgoal600 " +
+                               png.toHex() + "}\\par}\\pard Text.\\par}";
+    for (const Case &c : {cases[0], cases[1], cases[2], Case{"picture", picture, true, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto [top, bottom] = inkInMargins(c.rtf);
+        EXPECT_EQ(top > 50, c.header) << top;
+        EXPECT_EQ(bottom > 20, c.footer) << bottom;
+    }
+}

@@ -87,6 +87,93 @@ TEST(Ru4toolPrint, PrintsThePagesAndCopiesAsked) {
     }
 }
 
+QString pageText(const QString &pdf, int page) {
+    const QString n = QString::number(page);
+    return runTool(QStandardPaths::findExecutable("pdftotext"), {"-f", n, "-l", n, pdf, "-"}, QDir::tempPath()).out;
+}
+
+QByteArray fixture(const QString &name) {
+    QFile f(QStringLiteral(RU4_TEST_DATA_DIR "/fixtures/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A contract from a word processor: a first section with a letterhead on its first page and a
+// running header after it, a second section (an annex) that starts on a new page with headers of
+// its own for left and right pages and restarts the page numbers in Roman numerals; every page's
+// footer says "Strana N z M" (M the document's page count).
+TEST(Ru4toolPrint, PrintsEachSectionsHeadersAndFootersWithPageNumbers) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TempFolder tmp;
+    tmp.write("letter.rtf", fixture("letter_headers.rtf"));
+    // The document as it came, and as we saved it.
+    const auto saved = runTool(RU4TOOL_PATH, {"convert", "letter.rtf", "ours.rtf"}, tmp.path());
+    ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
+    const QString letterhead = QStringLiteral("ACME s.r.o.");
+    const QString running = QStringLiteral("pokra\u010dov\u00e1n\u00ed");
+    const QString annex = QStringLiteral("P\u0159\u00edloha A smlouvy");
+    for (const char *in : {"letter.rtf", "ours.rtf"}) {
+        SCOPED_TRACE(in);
+        const auto run = runTool(RU4TOOL_PATH, {"print", in, "out.pdf"}, tmp.path());
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        static const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
+        const int count = pagesLine.match(pdfInfo(tmp.file("out.pdf"))).captured(1).toInt();
+        ASSERT_GE(count, 4);
+        // The annex starts at the top of its own page, the first page that shows its header.
+        int annexFirst = 0;
+        for (int page = 1; page <= count && !annexFirst; ++page)
+            if (pageText(tmp.file("out.pdf"), page).contains(annex))
+                annexFirst = page;
+        ASSERT_GE(annexFirst, 3);
+        for (int page = 1; page <= count; ++page) {
+            SCOPED_TRACE(page);
+            const QString text = pageText(tmp.file("out.pdf"), page);
+            const bool inAnnex = page >= annexFirst;
+            EXPECT_EQ(text.contains(letterhead), page == 1) << text.toStdString();
+            EXPECT_EQ(text.contains(running), page > 1 && !inAnnex);
+            EXPECT_EQ(text.contains(annex), inAnnex);
+            const int number = inAnnex ? page - annexFirst + 1 : page;
+            if (inAnnex) {
+                // Odd numbers are right pages.
+                EXPECT_EQ(text.contains(QStringLiteral("lich\u00e1 strana")), number % 2 == 1);
+                EXPECT_EQ(text.contains(QStringLiteral("sud\u00e1 strana")), number % 2 == 0);
+            }
+            static const QStringList roman{"0", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+            const QString shown = inAnnex ? roman.value(number) : QString::number(number);
+            EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 z %2").arg(shown).arg(count))) << text.toStdString();
+        }
+        EXPECT_TRUE(pageText(tmp.file("out.pdf"), annexFirst).contains(QStringLiteral("Za\u010d\u00e1tek p\u0159\u00edlohy.")));
+    }
+    // LibreOffice reads the same headers and footers from our save.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const auto lo = runTool(soffice,
+                            {"-env:UserInstallation=file://" + tmp.file("profile"), "--headless", "--norestore",
+                             "--convert-to", "fodt", "--outdir", tmp.file("lo"), tmp.file("ours.rtf")},
+                            tmp.path());
+    ASSERT_EQ(lo.code, 0) << lo.err.toStdString();
+    const QString xml = QString::fromUtf8(tmp.read(tmp.file("lo/ours.fodt")));
+    // Each master page with its header, its left page's header and its footer, in order.
+    static const QRegularExpression master(
+        QStringLiteral("<style:master-page .*?</style:master-page>"), QRegularExpression::DotMatchesEverythingOption);
+    QStringList pages;
+    for (auto it = master.globalMatch(xml); it.hasNext();)
+        pages << it.next().captured();
+    auto find = [&](const QString &text) {
+        for (const QString &page : pages)
+            if (page.contains(text))
+                return page;
+        return QString();
+    };
+    EXPECT_TRUE(find(letterhead).contains(QStringLiteral("<text:page-count")));
+    EXPECT_TRUE(find(running).contains(QStringLiteral("<text:page-number")));
+    const QString annexPage = find(QStringLiteral("lich\u00e1 strana"));
+    EXPECT_TRUE(annexPage.contains(QRegularExpression(QStringLiteral("<style:header-left>.*sud\u00e1 strana"),
+                                                      QRegularExpression::DotMatchesEverythingOption)))
+        << annexPage.toStdString();
+}
+
 TEST(Ru4toolPrint, FailuresLeaveNoFileBehind) {
     TempFolder tmp;
     tmp.write("doc.txt", "text");

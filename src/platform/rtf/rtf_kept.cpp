@@ -9,7 +9,7 @@
 namespace ru4::rtf::detail {
 
 namespace {
-constexpr quint8 kVersion = 1;
+constexpr quint8 kVersion = 2;  // 1: without shownOnly
 constexpr int kMaxTableEntries = 4096;
 }  // namespace
 
@@ -23,6 +23,7 @@ QByteArray KeptRtf::encode() const {
     s << qint32(colours.size());
     for (const QColor &c : colours)
         s << c.isValid() << quint32(c.rgb());
+    s << shownOnly;
     return out;
 }
 
@@ -34,7 +35,7 @@ KeptRtf KeptRtf::decode(const QByteArray &bytes) {
     quint8 version = 0;
     qint32 id = 0, number = 0, count = 0;
     s >> version;
-    if (version != kVersion)
+    if (version != kVersion && version != 1)
         return {};
     s >> id >> k.sectionBreak >> number >> k.endnote >> k.rtf >> k.after >> count;
     k.id = id;
@@ -53,9 +54,36 @@ KeptRtf KeptRtf::decode(const QByteArray &bytes) {
         s >> valid >> rgb;
         k.colours.append(valid ? QColor::fromRgb(rgb) : QColor());
     }
+    if (version >= 2)
+        s >> k.shownOnly;
     if (s.status() != QDataStream::Ok)
         return {};
     return k;
+}
+
+QByteArray standaloneRtf(const KeptRtf &tables, const QByteArray &content) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
+    for (qsizetype i = 0; i < tables.fonts.size(); ++i) {
+        rtf += "{\\f" + QByteArray::number(i) + "\\fcharset" + QByteArray::number(tables.fonts[i].charset) + ' ';
+        for (const QChar c : tables.fonts[i].name) {
+            if (c.unicode() >= 32 && c.unicode() < 128 && c != u'\\' && c != u'{' && c != u'}' && c != u';')
+                rtf += char(c.unicode());
+            else
+                rtf += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
+        }
+        rtf += ";}";
+    }
+    // The colour table starts with "auto": the piece's colours count from 1 in it.
+    rtf += "}{\\colortbl;";
+    for (const QColor &c : tables.colours) {
+        if (c.isValid())
+            rtf += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                   QByteArray::number(c.blue());
+        rtf += ';';
+    }
+    rtf += "}\r\n";
+    rtf += renumber(content, [](NumberKind kind, int n) { return kind == NumberKind::Colour ? n + 1 : n; });
+    return rtf + "}";
 }
 
 QString noteMarkText(int number, bool endnote) {

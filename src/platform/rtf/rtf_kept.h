@@ -28,6 +28,8 @@ struct KeptRtf {
     bool endnote = false;
     QByteArray rtf;              // RTF written before (or around, see after) what it is kept with
     QByteArray after;            // a text box: what follows its text
+    bool shownOnly = false;      // a text box showing text kept in another piece (a shape of a
+                                 // group): never written itself
     QList<KeptFont> fonts;
     QList<QColor> colours;       // an invalid colour is the "auto" entry
 
@@ -35,6 +37,10 @@ struct KeptRtf {
     QByteArray encode() const;
     static KeptRtf decode(const QByteArray &bytes);
 };
+
+// A whole RTF document of `content`, a part of the piece `tables` (its \fN and \cfN counting
+// in the piece's fonts and colours), to be read on its own.
+QByteArray standaloneRtf(const KeptRtf &tables, const QByteArray &content);
 
 // A note's mark: footnotes count 1, 2, 3 …, endnotes i, ii, iii …
 QString noteMarkText(int number, bool endnote);

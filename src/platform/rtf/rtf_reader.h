@@ -117,6 +117,7 @@ struct FieldState {
     QString instruction;
     qsizetype shownBefore = 0;  // characters shown before its result began
     bool symbol = false;
+    QByteArray raw;             // the instruction's group as it came
 };
 
 // Where the content goes while a text box or note is read: the body's place, kept aside.
@@ -417,6 +418,9 @@ private:
     void beginShape();
     void finishShape(qsizetype end);
     void placeTextBox(const KeptRtf &kept);
+    void showGroupText(const QByteArray &group);
+    static QString equationText(const QString &instruction);
+    QString formFieldText(const QByteArray &raw, bool checkBox) const;
     void beginTextBox();
     void finishTextBox();
     void beginRedirect(Redirect::Kind kind, QTextDocument *target);

@@ -193,6 +193,7 @@ void Reader::finishObject() {
     prepare(false);
     flushRun();
     cursor_.insertImage(f);
+    ++shown_;
 }
 
 // A device-dependent bitmap (\wbitmap): 1, 8, 24 or 32 bits per pixel, top row first.
@@ -302,7 +303,7 @@ bool Reader::destination(Word w, bool, int, bool) {
         if (s.dest == Dest::Normal) {
             s.dest = Dest::Field;
             if (fields_.size() < 64)
-                fields_.push_back(FieldState{stack_.size(), {}, shown_, false});
+                fields_.push_back(FieldState{stack_.size(), {}, shown_, false, {}});
         }
         return true;
     }

@@ -8,8 +8,12 @@
 
 #include "platform/rtf/rtf_reader.h"
 
+#include "platform/picture/lazy_pictures.h"
+
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+
+#include <cctype>
 
 namespace ru4::rtf::detail::reading {
 
@@ -185,7 +189,11 @@ void Reader::finishKept(qsizetype start) {
             formatValid_ = false;
         }
         break;
-    case KeptTarget::Here: keepHere(raw); break;
+    case KeptTarget::Here:
+        keepHere(raw);
+        if (raw.startsWith("{\\shpgrp") || raw.startsWith("{\\*\\shpgrp"))
+            showGroupText(raw);
+        break;
     }
 }
 
@@ -254,9 +262,16 @@ void Reader::keepWord(Word w, bool hasParam, int param) {
 }
 
 void Reader::sectionBreak() {
-    // A section break right after a paragraph mark ends no paragraph of its own.
-    if (!pendingBlock_ || !run_.isEmpty())
+    if (table_ && newRowPending_ && run_.isEmpty() && !redirect_) {
+        // A section break right after a table's last row ends the table: the next section
+        // starts with the paragraph after it.
+        closeTable();
+        state().para.inTable = false;
+        state().para.nestLevel = 0;
+    } else if (!pendingBlock_ || !run_.isEmpty()) {
+        // A section break right after a paragraph mark ends no paragraph of its own.
         endParagraph();
+    }
     if (redirect_)
         return;
     ++pages_;
@@ -448,6 +463,104 @@ void Reader::placeTextBox(const KeptRtf &kept) {
     cursor_.movePosition(QTextCursor::EndOfBlock);
 }
 
+namespace {
+
+// The index just past the group that opens at rtf[i] (escapes and binary data passed over).
+qsizetype groupEnd(const QByteArray &rtf, qsizetype i) {
+    int depth = 0;
+    while (i < rtf.size()) {
+        const char c = rtf[i++];
+        if (c == '\\') {
+            if (i < rtf.size() && !std::isalpha(static_cast<unsigned char>(rtf[i]))) {
+                ++i;  // \{ \} \\ and the other control symbols
+                continue;
+            }
+            const qsizetype name = i;
+            while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i])))
+                ++i;
+            const bool bin = rtf.mid(name, i - name) == "bin";
+            const qsizetype digits = i;
+            while (i < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i])))
+                ++i;
+            if (bin && i > digits) {
+                const qint64 n = rtf.mid(digits, std::min<qsizetype>(i - digits, 12)).toLongLong();
+                if (i < rtf.size() && rtf[i] == ' ')
+                    ++i;
+                i = static_cast<qsizetype>(std::min<qint64>(rtf.size(), i + n));
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return i;
+}
+
+// Reading the text of a group's shapes reads RTF within RTF: not again inside that text.
+thread_local int groupTextDepth = 0;
+
+}  // namespace
+
+// The text of each shape of a group, shown as text boxes are; the group itself is kept whole
+// and written as it came, so these boxes are never written.
+void Reader::showGroupText(const QByteArray &group) {
+    if (redirect_ || annotationDepth_ != 0 || groupTextDepth > 0 || !limit_.isEmpty())
+        return;
+    static const QByteArray kText = "\\shptxt";
+    qsizetype i = 1;
+    while (i < group.size()) {
+        const char c = group[i];
+        if (c == '\\') {
+            i += 2;  // a control symbol's or word's first letter: never a group's start
+            continue;
+        }
+        if (c != '{') {
+            ++i;
+            continue;
+        }
+        qsizetype name = i + 1;
+        if (group.mid(name, 2) == "\\*")
+            name += 2;
+        if (group.mid(name, kText.size()) != kText ||
+            (name + kText.size() < group.size() && std::isalpha(static_cast<unsigned char>(group[name + kText.size()])))) {
+            ++i;  // into the group: the shapes are nested
+            continue;
+        }
+        const qsizetype end = groupEnd(group, i);
+        qsizetype from = name + kText.size();
+        if (from < end && group[from] == ' ')
+            ++from;  // the word's delimiter
+        KeptRtf tables;
+        keepInto(tables, group.mid(from, end - 1 - from));
+        auto box = std::make_unique<QTextDocument>();
+        box->setDefaultFont(doc_->defaultFont());
+        ReadLimits limits = limits_;
+        limits.paragraphs = std::max<qsizetype>(0, limits_.paragraphs - paragraphs_);
+        limits.cells = std::max<qsizetype>(0, limits_.cells - cells_);
+        limits.pixels = pixelsLeft_;
+        ++groupTextDepth;
+        const QHash<QUrl, QImage> images = readInto(box.get(), standaloneRtf(tables, tables.rtf), nullptr, limits);
+        --groupTextDepth;
+        paragraphs_ += box->blockCount();
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            doc_->addResource(QTextDocument::ImageResource, it.key(), it.value());
+            images_.insert(it.key(), it.value());
+            pixelsLeft_ = std::max<qint64>(0, pixelsLeft_ - qint64(it.value().width()) * it.value().height());
+        }
+        picture::copyLazyPictures(box.get(), doc_);
+        if (!box->isEmpty()) {
+            boxDoc_ = std::move(box);
+            KeptRtf view;
+            view.id = nextKeptId();
+            view.shownOnly = true;
+            placeTextBox(view);
+            boxDoc_.reset();
+        }
+        i = end;
+    }
+}
+
 void Reader::beginNote() {
     enterBody();
     if (!notesDoc_) {
@@ -571,6 +684,7 @@ void Reader::fieldInstructionDone(qsizetype start) {
     state().ch.field = static_cast<int>(fieldKept_.size());
     fields_.back().instruction = inst;
     fields_.back().symbol = fieldName(inst) == QLatin1String("SYMBOL");
+    fields_.back().raw = QByteArray(data_ + start, pos_ - start);
 }
 
 // The field has ended: SYMBOL shows its character, PAGE and NUMPAGES without a result their
@@ -624,6 +738,17 @@ void Reader::finishField(const GroupState &closing) {
     } else if (shown_ == field.shownBefore && name == QLatin1String("NUMPAGES")) {
         shown = QStringLiteral("1");
         count = !redirect_;
+    } else if (shown_ == field.shownBefore) {
+        // A field without a result: an equation shows its text, a form field its value; any
+        // other is kept as it came, to be written back in its place.
+        if (name == QLatin1String("EQ"))
+            shown = equationText(field.instruction);
+        else if (name == QLatin1String("FORMDROPDOWN") || name == QLatin1String("FORMCHECKBOX"))
+            shown = formFieldText(field.raw, name == QLatin1String("FORMCHECKBOX"));
+        if (shown.isEmpty()) {
+            keepHere("{\\field" + field.raw + "{\\fldrslt }}");
+            return;
+        }
     } else {
         return;
     }
@@ -649,6 +774,96 @@ void Reader::finishField(const GroupState &closing) {
         placed.setKeepPositionOnInsert(true);
         pageCounts_.emplace_back(placed, f);
     }
+}
+
+// The text of an equation's instruction (EQ \f(1,2), EQ \o(a,\s\up8(´)) …): its arguments
+// without the switches, a fraction as "1/2".
+QString Reader::equationText(const QString &instruction) {
+    const QString t = instruction.trimmed().mid(2);
+    QString out;
+    std::vector<bool> fraction;  // per open parenthesis: an argument list of \f
+    QString lastSwitch;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == u'\\' && i + 1 < t.size() && t.at(i + 1).isLetter()) {
+            qsizetype j = i + 1;
+            while (j < t.size() && t.at(j).isLetter())
+                ++j;
+            lastSwitch = t.mid(i + 1, j - i - 1).toLower();
+            while (j < t.size() && (t.at(j).isDigit() || t.at(j) == u'-'))
+                ++j;
+            i = j - 1;
+        } else if (c == u'\\' && i + 1 < t.size()) {
+            out += t.at(++i);  // an escaped character: \, \( …
+        } else if (c == u'(') {
+            if (fraction.size() >= 64)
+                return {};
+            fraction.push_back(lastSwitch == QLatin1String("f"));
+            lastSwitch.clear();
+        } else if (c == u')') {
+            if (!fraction.empty())
+                fraction.pop_back();
+        } else if (c == u',' && !fraction.empty()) {
+            if (fraction.back())
+                out += u'/';
+        } else {
+            lastSwitch.clear();
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+// A drop-down's chosen entry, or a check box as ☐ or ☒, from its \formfield.
+QString Reader::formFieldText(const QByteArray &raw, bool checkBox) const {
+    auto number = [&](const char *word) {
+        const QByteArray w = QByteArray("\\") + word;
+        qsizetype at = 0;
+        while ((at = raw.indexOf(w, at)) >= 0) {
+            at += w.size();
+            qsizetype end = at;
+            while (end < raw.size() && std::isdigit(static_cast<unsigned char>(raw[end])))
+                ++end;
+            if (end > at && end - at < 6)
+                return raw.mid(at, end - at).toInt();
+        }
+        return -1;
+    };
+    int chosen = number("ffres");
+    if (chosen < 0 || chosen == 25)
+        chosen = std::max(0, number("ffdefres"));
+    if (checkBox)
+        return chosen == 1 ? QStringLiteral("\u2612") : QStringLiteral("\u2610");
+    // The entries: {\*\ffl text}.
+    QStringList entries;
+    qsizetype at = 0;
+    while ((at = raw.indexOf("\\ffl", at)) >= 0 && entries.size() < 256) {
+        at += 4;
+        if (at < raw.size() && std::isalpha(static_cast<unsigned char>(raw[at])))
+            continue;  // \fflN... a longer word
+        if (at < raw.size() && raw[at] == ' ')
+            ++at;
+        const qsizetype end = raw.indexOf('}', at);
+        if (end < 0)
+            break;
+        const QByteArray item = raw.mid(at, end - at);
+        QString text;
+        const char16_t *table = CodePageTable::singleByte(documentCodePage_);
+        for (qsizetype i = 0; i < item.size(); ++i) {
+            if (item[i] == '\\' && i + 3 < item.size() && item[i + 1] == '\'') {
+                const int b = item.mid(i + 2, 2).toInt(nullptr, 16);
+                text += table ? QChar(table[b & 0xff]) : QChar(b & 0xff);
+                i += 3;
+            } else if (item[i] == '\\' && i + 1 < item.size()) {
+                text += QChar(uchar(item[++i]));
+            } else {
+                text += QChar(uchar(item[i]));
+            }
+        }
+        entries << text;
+        at = end;
+    }
+    return chosen < entries.size() ? entries[chosen] : QString();
 }
 
 void Reader::fillPageCounts() {

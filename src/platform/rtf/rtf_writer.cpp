@@ -427,10 +427,17 @@ private:
     // ---- structure ------------------------------------------------------------------------
     void writeFrame(const QTextFrame *frame, bool inTable) {
         bool afterNotes = false;
+        bool afterTable = false;
+        bool afterShown = false;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
                 afterNotes = false;
+                afterTable = qobject_cast<QTextTable *>(child) && !inTable;
                 const QTextFrameFormat ff = child->frameFormat();
+                afterShown = ff.hasProperty(text::KeptTextBoxProperty) &&
+                             KeptRtf::decode(ff.property(text::KeptTextBoxProperty).toByteArray()).shownOnly;
+                if (afterShown)
+                    continue;  // its text is written with the shapes it shows
                 if (ff.boolProperty(text::NotesSectionProperty)) {
                     afterNotes = true;  // the notes are written at their marks
                     continue;
@@ -458,8 +465,21 @@ private:
                     if (it == frame->begin() && !next.atEnd() && next.currentFrame() &&
                         next.currentFrame()->frameFormat().hasProperty(text::KeptTextBoxProperty))
                         continue;  // before a text box at the start
+                    if (afterShown && !next.atEnd() && next.currentFrame()) {
+                        afterShown = false;
+                        continue;  // between the boxes of a shape group's text
+                    }
                 }
+                afterShown = false;
                 afterNotes = false;
+                if (afterTable && startsSection(block)) {
+                    // A section that starts right after a table: no paragraph before it ends
+                    // the section, the break stands alone.
+                    word("pard");
+                    word("sect");
+                    body_.append("\r\n");
+                }
+                afterTable = false;
                 if (!inTable) {
                     const QTextBlockFormat f = block.blockFormat();
                     if (f.hasProperty(text::KeptBeforeProperty))
