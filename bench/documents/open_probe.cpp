@@ -22,6 +22,7 @@
 #include "documents/text_loading.h"
 #include "platform/codepage/plain_text.h"
 #include "platform/prompts/scripted_prompts.h"
+#include "platform/richedit/plain_layout.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/rtf/rtf.h"
 
@@ -53,7 +54,12 @@ void showAndPaint(QWidget &w) {
         return;
     // What a text widget lays out in idle time, laid out now: asking for the size of the whole
     // document finishes the layout of every paragraph.
-    auto finish = [](QTextDocument *document) { document->documentLayout()->documentSize(); };
+    auto finish = [](QTextDocument *document) {
+        if (ru4::PlainLayout::isInstalled(document))
+            ru4::PlainLayout::layOutAll(document);  // what the line layout does while idle
+        else
+            document->documentLayout()->documentSize();
+    };
     QList<QTextEdit *> edits = w.findChildren<QTextEdit *>();
     QList<QPlainTextEdit *> lineEdits = w.findChildren<QPlainTextEdit *>();
     if (auto *self = qobject_cast<QTextEdit *>(&w))

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTimerEvent>
 
 #include <cmath>
 #include <limits>
@@ -114,8 +115,11 @@ void PlainLayout::documentChanged(int from, int /*charsRemoved*/, int charsAdded
     const bool few = last.blockNumber() - first.blockNumber() < 64 && !doc->pageSize().isNull();
     const int added = doc->blockCount() - blocks_;
     blocks_ = doc->blockCount();
-    if (!few)
+    if (!few) {
         exact_ = std::min(exact_, first.blockNumber());
+        if (!idle_.isActive() && !doc->pageSize().isNull())
+            idle_.start(0, this);
+    }
     else if (exact_ > first.blockNumber())
         exact_ = std::max(last.blockNumber() + 1, exact_ + added);
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
@@ -269,13 +273,10 @@ void PlainLayout::draw(QPainter *painter, const PaintContext &context) {
         emit documentSizeChanged(documentSize());
 }
 
-bool PlainLayout::surelyOneLine(const QTextBlock &block) const {
+bool PlainLayout::surelyOneLine(const QTextBlock &block, qreal width, qreal tab) const {
     // Laid out or not, a paragraph whose characters side by side take well less than the line
     // is one line: no wrap, and no line separator, which breaks a line anywhere.
-    const qreal width = lineWidth();
     const qreal room = width > 0 ? width * 0.9 : std::numeric_limits<qreal>::max();
-    const QFontMetricsF metrics(font_);
-    const qreal tab = std::max<qreal>(document()->defaultTextOption().tabStopDistance(), metrics.averageCharWidth());
     qreal sum = 0;
     for (const QChar c : block.text()) {
         const char16_t u = c.unicode();
@@ -290,7 +291,7 @@ bool PlainLayout::surelyOneLine(const QTextBlock &block) const {
                 advances_.assign(0x10000, -1);
             float &advance = advances_[u];
             if (advance < 0)
-                advance = float(metrics.horizontalAdvance(c));
+                advance = float(QFontMetricsF(font_).horizontalAdvance(c));
             sum += advance;
         }
         if (sum > room)
@@ -305,8 +306,12 @@ void PlainLayout::makeExactTo(const QTextBlock &to) {
     const int last = to.blockNumber();
     if (exact_ < last) {
         // Asking a paragraph for its layout would make one: those on screen have theirs already.
-        for (QTextBlock b = doc->findBlockByNumber(exact_); b.isValid() && b.blockNumber() < last; b = b.next()) {
-            if (surelyOneLine(b)) {
+        const qreal width = lineWidth();
+        const qreal tab =
+            std::max<qreal>(doc->defaultTextOption().tabStopDistance(), QFontMetricsF(font_).averageCharWidth());
+        QTextBlock b = doc->findBlockByNumber(exact_);
+        for (int number = exact_; b.isValid() && number < last; b = b.next(), ++number) {
+            if (surelyOneLine(b, width, tab)) {
                 if (b.lineCount() != 1)
                     b.setLineCount(1);
             } else {
@@ -319,6 +324,19 @@ void PlainLayout::makeExactTo(const QTextBlock &to) {
         layOut(to);
     if (widest_ > widest || lineWidth() > 0)
         emit documentSizeChanged(documentSize());
+}
+
+void PlainLayout::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != idle_.timerId())
+        return QAbstractTextDocumentLayout::timerEvent(event);
+    constexpr int kStretch = 20000;  // paragraphs: a few milliseconds
+    const QTextDocument *doc = document();
+    const int last = doc->blockCount() - 1;
+    if (doc->pageSize().isNull() || exact_ >= last) {
+        idle_.stop();
+        return;
+    }
+    makeExactTo(doc->findBlockByNumber(std::min(last, exact_ + kStretch)));
 }
 
 void PlainLayout::layOutAll(const QTextDocument *document) { layOutTo(document, document->lastBlock()); }

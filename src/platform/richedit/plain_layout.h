@@ -7,6 +7,7 @@
 // document layout.
 
 #include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
 #include <QFont>
 #include <QTextBlock>
 
@@ -40,12 +41,15 @@ public:
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    // While the program is idle the line counts are made exact a stretch at a time, so that the
+    // first jump far down (Ctrl+End, with the caret line on the status bar) finds them so.
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     explicit PlainLayout(QTextDocument *document);
     bool plainFrom(QTextBlock from, const QTextBlock &to);
     void measure();  // the font and line height of the text
-    bool surelyOneLine(const QTextBlock &block) const;
+    bool surelyOneLine(const QTextBlock &block, qreal width, qreal tab) const;
     void makeExactTo(const QTextBlock &block);
     void layOut(const QTextBlock &block) const;
     qreal top(const QTextBlock &block) const;
@@ -60,6 +64,7 @@ private:
     // The paragraphs before this one count their lines exactly (laid out, or surely one line).
     int exact_ = 0;
     int blocks_ = 1;  // the number of paragraphs at the last change
+    QBasicTimer idle_;
     QFont font_;
     mutable std::vector<float> advances_;  // of each character of the first plane, once measured
 };
