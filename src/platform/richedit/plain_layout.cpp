@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTimerEvent>
 
@@ -273,12 +274,12 @@ void PlainLayout::draw(QPainter *painter, const PaintContext &context) {
         emit documentSizeChanged(documentSize());
 }
 
-bool PlainLayout::surelyOneLine(const QTextBlock &block, qreal width, qreal tab) const {
+bool PlainLayout::surelyOneLine(QStringView text, qreal width, qreal tab) const {
     // Laid out or not, a paragraph whose characters side by side take well less than the line
     // is one line: no wrap, and no line separator, which breaks a line anywhere.
     const qreal room = width > 0 ? width * 0.9 : std::numeric_limits<qreal>::max();
     qreal sum = 0;
-    for (const QChar c : block.text()) {
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == QChar::LineSeparator || c.isSurrogate())
             return false;
@@ -309,9 +310,28 @@ void PlainLayout::makeExactTo(const QTextBlock &to) {
         const qreal width = lineWidth();
         const qreal tab =
             std::max<qreal>(doc->defaultTextOption().tabStopDistance(), QFontMetricsF(font_).averageCharWidth());
+        // The text is read a window of many paragraphs at a time.
+        constexpr int kWindow = 1 << 16;
+        QTextCursor reader(const_cast<QTextDocument *>(doc));
+        QString window;
+        int windowStart = 0, windowEnd = -1;
         QTextBlock b = doc->findBlockByNumber(exact_);
-        for (int number = exact_; b.isValid() && number < last; b = b.next(), ++number) {
-            if (surelyOneLine(b, width, tab)) {
+        int position = b.position();
+        for (int number = exact_; b.isValid() && number < last; position += b.length(), b = b.next(), ++number) {
+            const int end = position + b.length() - 1;  // the paragraph's text, without its break
+            if (end > windowEnd) {
+                windowStart = position;
+                windowEnd = std::max(end, std::min(doc->characterCount() - 1, position + kWindow));
+                reader.setPosition(windowStart);
+                reader.setPosition(windowEnd, QTextCursor::KeepAnchor);
+                window = reader.selectedText();
+                if (window.size() != windowEnd - windowStart)
+                    windowEnd = -1;  // read per paragraph
+            }
+            const QString own = windowEnd >= end ? QString() : b.text();
+            const QStringView text =
+                windowEnd >= end ? QStringView(window).sliced(position - windowStart, end - position) : QStringView(own);
+            if (surelyOneLine(text, width, tab)) {
                 if (b.lineCount() != 1)
                     b.setLineCount(1);
             } else {

@@ -49,7 +49,7 @@ private:
     explicit PlainLayout(QTextDocument *document);
     bool plainFrom(QTextBlock from, const QTextBlock &to);
     void measure();  // the font and line height of the text
-    bool surelyOneLine(const QTextBlock &block, qreal width, qreal tab) const;
+    bool surelyOneLine(QStringView text, qreal width, qreal tab) const;
     void makeExactTo(const QTextBlock &block);
     void layOut(const QTextBlock &block) const;
     qreal top(const QTextBlock &block) const;
