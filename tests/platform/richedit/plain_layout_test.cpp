@@ -2,12 +2,14 @@
 #include "platform/richedit/rich_edit.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace ru4;
@@ -102,8 +104,8 @@ struct QtLines {
     QStringList texts;
     QList<int> firstOfBlock;
     explicit QtLines(QTextDocument *document) {
-        document->documentLayout()->documentSize();  // lays out every paragraph
         for (QTextBlock b = document->firstBlock(); b.isValid(); b = b.next()) {
+            document->documentLayout()->blockBoundingRect(b);  // lays the paragraph out
             firstOfBlock.append(int(texts.size()));
             const QTextLayout *layout = b.layout();
             if (layout->lineCount() == 0)
@@ -138,6 +140,54 @@ TEST(PlainLayout, LineListAndCaretLinesAreTheDisplayLinesOfQtsLayout) {
             a.setSelStart(pos);
             EXPECT_EQ(a.caretLine(), expected.lineOf(qt.editor->document(), pos)) << "at " << pos << " wrap " << wrap;
         }
+    }
+}
+
+TEST(PlainLayout, EditsKeepTheDisplayLinesOfQtsLayout) {
+    // Typing that makes a paragraph wrap, joining and splitting paragraphs, a large deletion and
+    // undo, each followed by the line list and caret lines compared with Qt's layout.
+    const std::function<void(RichEdit &)> edits[] = {
+        [](RichEdit &e) {
+            e.setSelStart(e.document()->findBlockByNumber(5).position() + 3);
+            for (int i = 0; i < 30; ++i)
+                e.replaceSelection(QStringLiteral("dlouhe "));
+        },
+        [](RichEdit &e) {
+            e.setSelStart(e.document()->findBlockByNumber(10).position() - 1);
+            e.setSelLength(1);
+            e.deleteSelection();  // joins two paragraphs
+        },
+        [](RichEdit &e) {
+            e.setSelStart(e.document()->findBlockByNumber(20).position() + 2);
+            e.replaceSelection(QStringLiteral("\r\n"));  // splits one
+        },
+        [](RichEdit &e) {
+            e.setSelStart(e.document()->findBlockByNumber(3).position());
+            e.setSelLength(e.document()->findBlockByNumber(90).position() - e.selStart());
+            e.deleteSelection();
+        },
+        [](RichEdit &e) { e.document()->undo(); },
+    };
+    Shown lines(mixedText(), true, true);
+    RichEdit &a = *lines.editor;
+    a.lineCount();  // every line count exact before the edits
+    int step = 0;
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(++step);
+        edit(a);
+        QApplication::processEvents();
+        ASSERT_TRUE(PlainLayout::isInstalled(a.document()));
+        // Qt's layout of the text as it is now, in an editor of the same size.
+        Shown qt(a.wholeText().toUtf8(), true, false);
+        QTextDocument *b = qt.editor->document();
+        const QtLines expected(b);
+        for (int pos = 0; pos < a.document()->characterCount() - 1; pos += 53) {
+            a.setSelStart(pos);
+            EXPECT_EQ(a.caretLine(), expected.lineOf(b, pos)) << "at " << pos;
+        }
+        ASSERT_EQ(a.lineCount(), expected.texts.size());
+        for (int i = 0; i < a.lineCount(); ++i)
+            EXPECT_EQ(a.line(i), expected.texts[i]) << "line " << i;
     }
 }
 
