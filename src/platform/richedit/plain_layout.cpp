@@ -97,17 +97,15 @@ void PlainLayout::documentChanged(int from, int /*charsRemoved*/, int charsAdded
     QTextDocument *doc = document();
     const QTextBlock first = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(qMax(from, from + charsAdded - 1));
-    // A format never seen in the document is the first sign of formatting. While there is none,
-    // a change of the whole document (a new page width) needs no look at the formats in use.
+    // Every edit of the text or of its formats makes a new revision; a change of the whole
+    // document without one (a new page width or font) needs no look at the formats in use.
     const bool whole = first == doc->firstBlock() && last == doc->lastBlock();
-    const qsizetype formats = doc->allFormats().size();
-    if (!whole || formats != formats_) {
+    if (!whole || doc->revision() != revision_) {
         if (!plainFrom(first, last) || !doc->rootFrame()->childFrames().isEmpty()) {
             giveBack(doc);  // this layout is gone now
             return;
         }
-        if (whole)
-            formats_ = formats;  // every format in use is the text's own
+        revision_ = doc->revision();
     }
     if (whole)
         measure();  // the document's font may have changed

@@ -59,7 +59,7 @@ private:
     qreal lineHeight_ = 0;
     int blockFormat_ = -1;
     int charFormat_ = -1;
-    qsizetype formats_ = -1;  // the document's formats when all those in use were the text's own
+    int revision_ = -1;  // the document's revision when the formats in use were last looked at
     mutable qreal widest_ = 0;
     // The paragraphs before this one count their lines exactly (laid out, or surely one line).
     int exact_ = 0;
