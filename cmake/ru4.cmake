@@ -15,8 +15,13 @@ endfunction()
 # ru4_test(NAME SOURCES... [DEPENDS libs...])
 # A GoogleTest executable with a QApplication on the offscreen platform; every test case
 # becomes a CTest test so that ctest -j runs them in parallel.
+# BOTH_LAYOUTS: an editor test program whose tests run twice, the second time with every new
+# editor laying plain text out line by line (RU4_TEST_LINE_LAYOUT, suffix ".LineLayout").
 function(ru4_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "BOTH_LAYOUTS" "" "SOURCES;DEPENDS" ${ARGN})
+  if(ARG_BOTH_LAYOUTS)
+    list(APPEND ARG_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/line_layout_switch.cpp)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ru4_test_support ${ARG_DEPENDS} GTest::gtest GTest::gmock)
@@ -31,6 +36,13 @@ function(ru4_test name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
     DISCOVERY_TIMEOUT 60)
+  if(ARG_BOTH_LAYOUTS)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_SUFFIX ".LineLayout"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;RU4_TEST_LINE_LAYOUT=1"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt, so that a

@@ -10,6 +10,7 @@
 #include "documents/document_files.h"
 #include "editing/find_replace.h"
 #include "platform/prompts/scripted_prompts.h"
+#include "platform/richedit/plain_layout.h"
 #include "platform/richedit/rich_edit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -63,7 +64,11 @@ struct Window {
         QApplication::processEvents();
         form->files().openHandedOverPath(path);
         editor = form->activeEditor();
-        editor->document()->documentLayout()->documentSize();  // the idle-time layout, done now
+        // The idle-time layout, done now.
+        if (ru4::PlainLayout::isInstalled(editor->document()))
+            ru4::PlainLayout::layOutAll(editor->document());
+        else
+            editor->document()->documentLayout()->documentSize();
         QApplication::processEvents();
     }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -4,7 +4,8 @@
 // (extra_MB). The ".ru4" save is compared with its two parts done by separate tools in the
 // same run: the RTF writer alone plus "gzip -9" of the same bytes (ratio in BM_Ru4SaveRatio).
 // The opens of the 50 MB plain text and of the 10 MB RTF document are also compared with Qt's
-// bare widget, each in a process of its own (open_probe), so that each peak memory is its own.
+// bare widget, each in a process of its own (open_probe), so that each peak memory is its own;
+// the plain text also opened to idle beside Qt's line-by-line QPlainTextEdit.
 
 #include "process_memory.h"
 #include "documents/compressed_document.h"
@@ -131,10 +132,14 @@ struct ProbeFigures {
     qint64 words = 0;
 };
 
-// Runs open_probe (beside this program) for one way of opening path.
-ProbeFigures probe(const char *mode, const QString &path) {
+// Runs open_probe (beside this program) for one way of opening path; toIdle waits for the whole
+// text to be laid out.
+ProbeFigures probe(const char *mode, const QString &path, bool toIdle = false) {
     QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/open_probe"), {QString::fromLatin1(mode), path});
+    QStringList arguments{QString::fromLatin1(mode), path};
+    if (toIdle)
+        arguments << QStringLiteral("idle");
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/open_probe"), arguments);
     p.waitForFinished(-1);
     ProbeFigures f;
     for (const QByteArray &field : p.readAllStandardOutput().trimmed().split(' ')) {
@@ -185,6 +190,38 @@ void openAgainstBareWidget(benchmark::State &state, const QString &path) {
 }
 
 void BM_OpenPlainAgainstBareWidget(benchmark::State &state) { openAgainstBareWidget(state, fixtures().plainPath); }
+
+// The 50 MB plain text opened to idle (shown, painted and laid out to its end) by the editor,
+// by Qt's QPlainTextEdit, whose layout works line by line, and by Qt's bare QTextEdit, each
+// with setPlainText of the same text and each in a process of its own. Ratios of the editor's
+// time and peak memory to the line widget's (editor_x, editor_mem_x) and to the bare widget's.
+void BM_OpenPlainToIdleAgainstLineWidget(benchmark::State &state) {
+    const QString &path = fixtures().plainPath;
+    ProbeFigures lines, bare, editor;
+    for (auto _ : state) {
+        const ProbeFigures l = probe("lines", path, true), b = probe("bare", path, true),
+                           e = probe("plain", path, true);
+        if (l.ms <= 0 || b.ms <= 0 || e.ms <= 0 || e.chars != l.chars || e.chars != b.chars) {
+            state.SkipWithError("open_probe failed or the figures disagree");
+            return;
+        }
+        lines.ms += l.ms, bare.ms += b.ms, editor.ms += e.ms;
+        lines.peakMb = std::max(lines.peakMb, l.peakMb);
+        bare.peakMb = std::max(bare.peakMb, b.peakMb);
+        editor.peakMb = std::max(editor.peakMb, e.peakMb);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["lines_ms"] = lines.ms / n;
+    state.counters["bare_ms"] = bare.ms / n;
+    state.counters["editor_ms"] = editor.ms / n;
+    state.counters["editor_x"] = editor.ms / lines.ms;
+    state.counters["bare_x"] = bare.ms / lines.ms;
+    state.counters["lines_peak_MB"] = lines.peakMb;
+    state.counters["bare_peak_MB"] = bare.peakMb;
+    state.counters["editor_peak_MB"] = editor.peakMb;
+    state.counters["editor_mem_x"] = editor.peakMb / lines.peakMb;
+    state.counters["bare_mem_x"] = bare.peakMb / lines.peakMb;
+}
 void BM_OpenUtf8PlainAgainstBareWidget(benchmark::State &state) { openAgainstBareWidget(state, fixtures().utf8Path); }
 
 // The 10 MB RTF document opened by the editor against its two parts measured in the same run:
@@ -327,6 +364,7 @@ BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(BM_SaveRu4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Ru4SaveRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenPlainAgainstBareWidget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_OpenPlainToIdleAgainstLineWidget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenUtf8PlainAgainstBareWidget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_OpenRtfAgainstReaderAndLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_OpenPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -4,6 +4,7 @@
 //   open_probe bare  FILE   Qt's QTextEdit::setPlainText of the file's text (decoded as the
 //                           editor decodes it and with its line breaks made single before the
 //                           clock starts)
+//   open_probe lines FILE   the same with Qt's QPlainTextEdit, whose layout works line by line
 //   open_probe plain FILE   the editor's plain load (ru4::loadTextFile, as a dropped file)
 //   open_probe rich  FILE   the editor's rich load (RTF, or plain text when the file is none)
 //   open_probe reader FILE  the RTF reader alone into a QTextDocument without a view
@@ -11,8 +12,9 @@
 //                           included
 //
 // Every way shows the text in a window of the same size and paints it once before the clock
-// stops. Prints one line: "ms=<wall time> peak_kb=<VmHWM> start_kb=<VmRSS before> chars=<n>
-// words=<n>"; the counts are the status bar's (the bare widget reports 0 words).
+// stops; with "idle" after FILE the clock stops only when the widget has laid out the whole text
+// (what it would otherwise go on doing in idle time). Prints one line: "ms=<wall time>
+// peak_kb=<VmHWM> start_kb=<VmRSS before> chars=<n> words=<n>"; the counts are the status bar's (the bare widget reports 0 words).
 #include "process_memory.h"
 #include "app/main_window.h"
 #include "documents/document_files.h"
@@ -20,14 +22,17 @@
 #include "documents/text_loading.h"
 #include "platform/codepage/plain_text.h"
 #include "platform/prompts/scripted_prompts.h"
+#include "platform/richedit/plain_layout.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/rtf/rtf.h"
 
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -35,8 +40,8 @@
 
 namespace {
 
-
 const QSize kWindow(1000, 700);
+bool toIdle = false;
 
 void showAndPaint(QWidget &w) {
     if (!w.isVisible()) {
@@ -45,10 +50,30 @@ void showAndPaint(QWidget &w) {
     }
     QApplication::processEvents();
     w.repaint();
+    if (!toIdle)
+        return;
+    // What a text widget lays out in idle time, laid out now: asking for the size of the whole
+    // document finishes the layout of every paragraph.
+    auto finish = [](QTextDocument *document) {
+        if (ru4::PlainLayout::isInstalled(document))
+            ru4::PlainLayout::layOutAll(document);  // what the line layout does while idle
+        else
+            document->documentLayout()->documentSize();
+    };
+    QList<QTextEdit *> edits = w.findChildren<QTextEdit *>();
+    QList<QPlainTextEdit *> lineEdits = w.findChildren<QPlainTextEdit *>();
+    if (auto *self = qobject_cast<QTextEdit *>(&w))
+        edits << self;
+    if (auto *self = qobject_cast<QPlainTextEdit *>(&w))
+        lineEdits << self;
+    for (QTextEdit *e : edits)
+        finish(e->document());
+    for (QPlainTextEdit *e : lineEdits)
+        finish(e->document());
 }
 
 int usage() {
-    std::fputs("usage: open_probe bare|plain|rich|reader|app FILE\n", stderr);
+    std::fputs("usage: open_probe bare|lines|plain|rich|reader|app FILE [idle]\n", stderr);
     return 2;
 }
 
@@ -58,8 +83,9 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && QByteArray(argv[3]) == "idle"))
         return usage();
+    toIdle = argc == 4;
     const QByteArray mode = argv[1];
     const QString path = QString::fromLocal8Bit(argv[2]);
 
@@ -78,7 +104,7 @@ int main(int argc, char **argv) {
     ru4::ScriptedPrompts prompts;
     std::unique_ptr<ru4::TForm1> form;
 
-    if (mode == "bare") {
+    if (mode == "bare" || mode == "lines") {
         QString text;
         {
             QFile f(path);
@@ -87,15 +113,20 @@ int main(int argc, char **argv) {
             text = ru4::decodePlainText(f.readAll());  // as the editor decides: mark, UTF-8, Windows-1250
         }
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        auto edit = std::make_unique<QTextEdit>();
-        edit->resize(kWindow);
-        edit->show();
-        QApplication::processEvents();
-        start();
-        edit->setPlainText(text);
-        showAndPaint(*edit);
-        chars = edit->document()->characterCount() - 1;
-        view = std::move(edit);
+        auto open = [&](auto edit) {
+            edit->resize(kWindow);
+            edit->show();
+            QApplication::processEvents();
+            start();
+            edit->setPlainText(text);
+            showAndPaint(*edit);
+            chars = edit->document()->characterCount() - 1;
+            view = std::move(edit);
+        };
+        if (mode == "bare")
+            open(std::make_unique<QTextEdit>());
+        else
+            open(std::make_unique<QPlainTextEdit>());
     } else if (mode == "plain" || mode == "rich") {
         auto edit = std::make_unique<ru4::RichEdit>();
         edit->resize(kWindow);

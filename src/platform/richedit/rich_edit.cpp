@@ -5,6 +5,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/richedit/fitting_images.h"
 #include "platform/richedit/link_highlighter.h"
+#include "platform/richedit/plain_layout.h"
 #include "platform/richedit/tab_leaders.h"
 #include "platform/richedit/text_counts.h"
 #include "platform/rtf/rtf.h"
@@ -67,6 +68,8 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
     // Without stops of its own a tab goes to the next half inch, as in RTF documents.
     setTabStopDistance(text::pointsToUnits(36));
     document()->setUndoRedoEnabled(true);
+    if (linesForNew_)
+        PlainLayout::install(document());
     counts_ = new TextCounts(document());
     // Word wrap never needs a horizontal scroll bar: a picture wider than the text area is
     // drawn to its width, and a run of text longer than a line breaks where it must.
@@ -210,6 +213,9 @@ RichEdit::PlainLoad::PlainLoad(RichEdit &editor) : editor_(editor) {
     cursor_ = QTextCursor(doc);
     cursor_.beginEditBlock();
     doc->clear();
+    // Plain text is laid out line by line, only where it is shown, until it gains formatting.
+    // Installed while the document is empty: a new layout forgets what the paragraphs hold.
+    PlainLayout::install(doc);
     // The counts take their figures from the text as it goes in, not from the document after.
     editor_.counts_->beginLoad();
     buffer_.reserve(PlainTextDecoder::room(kPlainLoadPiece));
@@ -317,12 +323,26 @@ bool RichEdit::displayLines() const { return wordWrap() && isVisible(); }
 
 void RichEdit::setWordWrap(bool on) { setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap); }
 
+void RichEdit::layOutAll() const {
+    if (PlainLayout::isInstalled(document()))
+        PlainLayout::layOutAll(document());
+    else
+        document()->documentLayout()->documentSize();  // lays out every paragraph not laid out yet
+}
+
+void RichEdit::layOutTo(const QTextBlock &block) const {
+    if (PlainLayout::isInstalled(document()))
+        PlainLayout::layOutTo(document(), block);
+    else
+        document()->documentLayout()->blockBoundingRect(block);  // lays out up to this paragraph
+}
+
 int RichEdit::lineCount() const {
     const QTextDocument *doc = document();
     const bool lastEmpty = doc->lastBlock().length() <= 1;
     if (!displayLines())
         return doc->blockCount() - (lastEmpty ? 1 : 0);
-    doc->documentLayout()->documentSize();  // lays out every paragraph not laid out yet
+    layOutAll();
     int lines = 0;
     const QTextBlock last = doc->lastBlock();
     lines = last.firstLineNumber() + qMax(1, last.lineCount());
@@ -346,10 +366,11 @@ QTextCursor RichEdit::lineCursor(int index) const {
         c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
         return c;
     }
-    doc->documentLayout()->documentSize();
+    layOutAll();
     const QTextBlock b = doc->findBlockByLineNumber(index);
     if (!b.isValid() || !b.layout())
         return QTextCursor();
+    layOutTo(b);
     const int inBlock = index - b.firstLineNumber();
     if (b.layout()->lineCount() == 0) {
         c.setPosition(b.position());
@@ -436,7 +457,7 @@ int RichEdit::caretLine() const {
     const QTextBlock b = c.block();
     if (!displayLines() || !b.layout())
         return b.blockNumber();
-    document()->documentLayout()->blockBoundingRect(b);  // lays out up to this paragraph
+    layOutTo(b);
     const QTextLine line = b.layout()->lineForTextPosition(c.positionInBlock());
     return b.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
 }
@@ -446,7 +467,7 @@ int RichEdit::caretColumn() const {
     const QTextBlock b = c.block();
     if (!displayLines() || !b.layout())
         return c.positionInBlock();
-    document()->documentLayout()->blockBoundingRect(b);
+    layOutTo(b);
     const QTextLine line = b.layout()->lineForTextPosition(c.positionInBlock());
     return c.positionInBlock() - (line.isValid() ? line.textStart() : 0);
 }

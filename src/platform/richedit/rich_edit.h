@@ -26,6 +26,11 @@ public:
     explicit RichEdit(QWidget *parent = nullptr);
     ~RichEdit() override;
 
+    // A plain load lays its text out line by line (PlainLayout) until formatting comes in. With
+    // this on, a new editor's empty document starts so as well (the editor behaves the same in
+    // both layouts, and its tests run over both).
+    static void setNewDocumentsLaidOutByLines(bool on) { linesForNew_ = on; }
+
     // --- stream format and mode -------------------------------------------------------
     StreamFormat streamFormat() const { return streamFormat_; }
     void setStreamFormat(StreamFormat format) { streamFormat_ = format; }
@@ -55,7 +60,8 @@ public:
     // Keeps a document's layout out of a load: with a null page size the layout does nothing,
     // and answers questions about positions (where the caret was, what to repaint) without
     // laying anything out. Giving the page back lays the new text out as a new document: the
-    // part on screen at once, the rest a part at a time while the program is idle.
+    // part on screen at once, the rest (Qt's layout only) a part at a time while the program is
+    // idle.
     class LayoutHold {
     public:
         explicit LayoutHold(QTextDocument *document);
@@ -69,7 +75,8 @@ public:
     };
 
     // A plain load of the whole document from text that arrives in pieces (decoded as it is
-    // read), so that the whole text never stands as one string beside the document. Line breaks
+    // read), so that the whole text never stands as one string beside the document. The
+    // document is laid out line by line (PlainLayout) until formatting comes in. Line breaks
     // may be LF, CR LF or CR, also split between two pieces. The document is cleared when the
     // load begins; finish() (or the destructor) ends it as markLoaded() does. Selection events
     // wait until then: the caret that the inserted text pushes along is no caret the user moved.
@@ -170,6 +177,9 @@ protected:
 private:
     void emitSelectionChange();
     bool displayLines() const;
+    // Every paragraph, or every one up to block, laid out: display line numbers are exact then.
+    void layOutAll() const;
+    void layOutTo(const QTextBlock &block) const;
     QTextCursor lineCursor(int index) const;  // selects the text of line index (no break)
     QByteArray plainBytes(const QString &text) const;
     void setStreamFormatBack();
@@ -186,6 +196,7 @@ private:
     int lastRevision_ = -1;
     bool loading_ = false;  // a whole-document load is under way: no selection events
     QString pressedLink_;
+    static inline bool linesForNew_ = false;
 };
 
 // Text conversions shared by the editor and its callers.
