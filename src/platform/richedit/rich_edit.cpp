@@ -70,6 +70,13 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent) {
     document()->setUndoRedoEnabled(true);
     if (linesForNew_)
         PlainLayout::install(document());
+    // When a plain document goes over to Qt's layout (its first formatting), the new layout starts
+    // empty and grows: the view would be left wherever the shrunken scroll range put it. The
+    // caret, where the formatting was just applied, is brought back into view.
+    connect(document(), &QTextDocument::documentLayoutChanged, this, [this] {
+        if (!PlainLayout::isInstalled(document()))
+            QMetaObject::invokeMethod(this, [this] { ensureCursorVisible(); }, Qt::QueuedConnection);
+    });
     counts_ = new TextCounts(document());
     // Word wrap never needs a horizontal scroll bar: a picture wider than the text area is
     // drawn to its width, and a run of text longer than a line breaks where it must.

@@ -75,6 +75,33 @@ TEST(PlainLayout, APlainLoadIsLaidOutByLinesUntilFormattingComesWithTextCaretAnd
     EXPECT_FALSE(e.canUndo());
 }
 
+// Formatting near the end of a long plain document hands it to Qt's layout; the view stays on
+// the caret instead of being left near the top while the new layout grows.
+TEST(PlainLayout, TheCaretStaysInViewWhenFormattingLeavesTheLineLayout) {
+    QByteArray text;
+    for (int i = 0; i < 30000; ++i)
+        text += "radek " + QByteArray::number(i) + " textu, ktery je dost dlouhy, aby se zalomil na dva radky\r\n";
+    Shown shown(text, true, true);
+    RichEdit &e = *shown.editor;
+    ASSERT_TRUE(PlainLayout::isInstalled(e.document()));
+    QTextCursor c(e.document());
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::PreviousWord, QTextCursor::MoveAnchor, 2);
+    c.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    e.setTextCursor(c);
+    ASSERT_GT(e.lineCount(), 30000);  // the lines above the caret are made exact
+    e.ensureCursorVisible();
+    QApplication::processEvents();
+    ASSERT_TRUE(e.viewport()->rect().contains(e.cursorRect()));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    e.mergeCurrentCharFormat(bold);
+    EXPECT_FALSE(PlainLayout::isInstalled(e.document()));
+    QApplication::processEvents();
+    EXPECT_TRUE(e.viewport()->rect().contains(e.cursorRect()))
+        << e.cursorRect().y() << " in a view of " << e.viewport()->height();
+}
+
 TEST(PlainLayout, PicturesTablesAndRichPastesLeaveTheLineLayout) {
     const std::function<void(QTextCursor &)> changes[] = {
         [](QTextCursor &c) { c.insertImage(QImage(4, 4, QImage::Format_RGB32)); },
