@@ -129,6 +129,7 @@ TTabsForm::TTabsForm(QWidget *parent, Prompts &prompts, const QString &caption, 
                      int controlVersion)
     : QDialog(parent), controlVersion_(controlVersion), guard_(prompts, this, caption) {
     setObjectName(QStringLiteral("TabsForm"));
+    guard_.setErrorText([languageSource](const Error &e) { return i18n::errorMessage(languageSource, e); });
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);

@@ -5,7 +5,7 @@
 namespace ru4::library {
 
 BadReply::BadReply(const QString &what)
-    : Error(QStringLiteral("The library server sent a bad reply: %1.").arg(what)) {}
+    : Error(ErrorKey::BadLibraryReply, what) {}
 
 const QString &Reply::field(qsizetype n) const {
     if (n < 0 || n >= fields.size())

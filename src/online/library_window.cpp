@@ -362,7 +362,7 @@ void TForm5::Button5Click() {
     const QListWidgetItem *writer = ListBox2->currentItem();
     const QListWidgetItem *style = ListBox3->currentItem();
     if (!writer || !style)
-        throw Error(QStringLiteral("Choose a writer and a style for the work first."));
+        throw Error(ErrorKey::ChooseWriter);
     // The library files the work and answers with its identifier.
     const OnlineSettings s = settings();
     const Reply r = post(s, "/knihy2.php",
@@ -413,8 +413,7 @@ void TForm5::StringGrid1DblClick() {
         IdHTTP1.getToFile(url, file.temporaryPath());
         // Only a reply with a body is a work.
         if (QFileInfo(file.temporaryPath()).size() == 0)
-            throw Error(QStringLiteral("%1: the server sent an empty work; nothing was saved.")
-                            .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+            throw Error(ErrorKey::EmptyWork, url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
         file.commit();
     }
     // The work opens, and the credit and listing are refreshed.

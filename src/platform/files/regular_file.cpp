@@ -80,7 +80,7 @@ QString targetProblem(const QString &path) {
 void checkTarget(const QString &path) {
     const QString problem = targetProblem(path);
     if (!problem.isEmpty())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, problem));
+        throw Error(ErrorKey::CannotCreateFile, path, problem);
 }
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -113,14 +113,14 @@ void replaceFile(const QString &path, const QByteArray &bytes) {
             break;
     }
     if (fd < 0)
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemReason(errno)));
-    auto fail = [&](int error, const char *what) {
+        throw Error(ErrorKey::CannotCreateFile, path, systemReason(errno));
+    auto fail = [&](int error, ErrorKey what) {
         ::close(fd);
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, systemReason(error)));
+        throw Error(what, path, systemReason(error));
     };
     if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
-        fail(errno, "Cannot create file");
+        fail(errno, ErrorKey::CannotCreateFile);
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -128,24 +128,24 @@ void replaceFile(const QString &path, const QByteArray &bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            fail(n < 0 ? errno : ENOSPC, "Cannot write file");
+            fail(n < 0 ? errno : ENOSPC, ErrorKey::CannotWriteFile);
         p += n;
         left -= n;
     }
     // Space that a file system only reserves at the flush (delayed allocation) is reported here.
     if (::fsync(fd) != 0 && errno != EINVAL)
-        fail(errno, "Cannot write file");
+        fail(errno, ErrorKey::CannotWriteFile);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, systemReason(error)));
+        throw Error(ErrorKey::CannotWriteFile, path, systemReason(error));
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemReason(error)));
+        throw Error(ErrorKey::CannotCreateFile, path, systemReason(error));
     }
 }
 

@@ -95,7 +95,7 @@ QString LoginManager::sessionPath() {
                                     {id}, QStringLiteral("The session cannot be ended."), kQuestionTimeoutMs);
     const QString path = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
     if (path.isEmpty())
-        throw Error(QStringLiteral("The session cannot be ended. The login manager names no session of this program."));
+        throw Error(ErrorKey::NoSession);
     // The session is there to be ended.
     call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
          {QString::fromLatin1(kSession), QStringLiteral("Id")}, QStringLiteral("The session cannot be ended."),
