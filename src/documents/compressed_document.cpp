@@ -104,7 +104,7 @@ QByteArray DecompressStream(const QByteArray &source, qsizetype maxBytes) {
 
 QByteArray readWholeFile(const QString &path) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
         throw Error(ErrorKey::CannotOpenFile, QDir::toNativeSeparators(path), problem);
     QByteArray data = file.readAll();

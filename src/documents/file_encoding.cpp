@@ -163,7 +163,7 @@ std::optional<TextEncoding> ConvertFileEncoding(const QString &path, TextEncodin
         throw Error(ErrorKey::CannotOpenFile, shown(path), Error(ErrorKey::ItIsAFolder));
     // Only a regular file is read and replaced: a pipe would block, a device never end.
     QFile source;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(source, path, &problem))
         throw Error(ErrorKey::CannotOpenFile, shown(path), problem);
     if (!info.isWritable())

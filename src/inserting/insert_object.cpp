@@ -113,7 +113,7 @@ void embedObject(RichEdit &editor, const InsertObjectChoice &choice) {
         break;
     case InsertObjectChoice::Kind::FromFile: {
         QFile in;
-        QString problem;
+        ErrorArgument problem;
         if (!files::openRegularFile(in, choice.path, &problem))
             throw Error(ErrorKey::CannotOpenFile, choice.path, problem);
         if (in.size() > kMaxEmbeddedFile)

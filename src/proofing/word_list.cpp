@@ -138,7 +138,7 @@ void WordList::growSlots(std::size_t words) {
 void WordList::load(const QString &path) {
     // Only a regular file is read: a device or a pipe named as a list never ends or blocks.
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
         throw Error(ErrorKey::CannotOpenFile, path, problem);
     // A list takes its file's bytes less the line ends: a larger file is refused unread.

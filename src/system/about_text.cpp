@@ -18,7 +18,7 @@ constexpr qint64 kMaxAboutBytes = 1024 * 1024;  // a message box shows a few lin
 
 QString aboutText(const QString &infoFile, const QString &programFile) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, infoFile, &problem))
         throw Error(ErrorKey::CannotOpenFile, infoFile, problem);
     if (file.size() > kMaxAboutBytes)

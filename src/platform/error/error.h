@@ -69,6 +69,7 @@ class Error;
 // operation failed), whose text is made in the same language as the sentence around it.
 class ErrorArgument {
 public:
+    ErrorArgument() = default;
     ErrorArgument(const QString &text) : text_(text) {}  // NOLINT: arguments convert as they are written
     ErrorArgument(QLatin1String text) : text_(text) {}   // NOLINT
     ErrorArgument(QStringView text) : text_(text.toString()) {}  // NOLINT

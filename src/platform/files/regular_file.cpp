@@ -15,17 +15,19 @@
 namespace ru4::files {
 
 namespace {
-QString kindProblem(mode_t mode) {
+Error kindReason(mode_t mode) {
     if (S_ISDIR(mode))
-        return QStringLiteral("It is a folder.");
+        return Error(ErrorKey::ItIsAFolder);
     if (S_ISFIFO(mode))
-        return QStringLiteral("It is a pipe, not a file.");
+        return Error(ErrorKey::ItIsAPipe);
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("It is a device, not a file.");
+        return Error(ErrorKey::ItIsADevice);
     if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a file.");
-    return QStringLiteral("It is not a regular file.");
+        return Error(ErrorKey::ItIsASocket);
+    return Error(ErrorKey::NotARegularFile);
 }
+
+QString kindProblem(mode_t mode) { return kindReason(mode).message(); }
 }  // namespace
 
 bool isRegularFile(const QString &path) {
@@ -34,6 +36,14 @@ bool isRegularFile(const QString &path) {
 }
 
 bool openRegularFile(QFile &file, const QString &path, QString *problem) {
+    ErrorArgument reason;
+    const bool opened = openRegularFile(file, path, &reason);
+    if (!opened && problem)
+        *problem = reason.text();
+    return opened;
+}
+
+bool openRegularFile(QFile &file, const QString &path, ErrorArgument *problem) {
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a pipe with no writer returns at once instead of waiting for one.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -45,7 +55,7 @@ bool openRegularFile(QFile &file, const QString &path, QString *problem) {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (problem)
-            *problem = kindProblem(st.st_mode);
+            *problem = kindReason(st.st_mode);
         ::close(fd);
         return false;
     }
@@ -68,19 +78,23 @@ QString sourceProblem(const QString &path) {
     return S_ISREG(st.st_mode) ? QString() : kindProblem(st.st_mode);
 }
 
-QString targetProblem(const QString &path) {
+std::optional<ErrorArgument> targetReason(const QString &path) {
     if (path.isEmpty())
         return systemReason(ENOENT);
     struct stat st{};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? QString() : systemReason(errno);
-    return S_ISREG(st.st_mode) ? QString() : kindProblem(st.st_mode);
+        return errno == ENOENT ? std::nullopt : std::optional<ErrorArgument>(systemReason(errno));
+    return S_ISREG(st.st_mode) ? std::nullopt : std::optional<ErrorArgument>(kindReason(st.st_mode));
+}
+
+QString targetProblem(const QString &path) {
+    const std::optional<ErrorArgument> reason = targetReason(path);
+    return reason ? reason->text() : QString();
 }
 
 void checkTarget(const QString &path) {
-    const QString problem = targetProblem(path);
-    if (!problem.isEmpty())
-        throw Error(ErrorKey::CannotCreateFile, path, problem);
+    if (const std::optional<ErrorArgument> reason = targetReason(path))
+        throw Error(ErrorKey::CannotCreateFile, path, *reason);
 }
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

@@ -20,7 +20,7 @@ bool sodiumReady() {
 
 QByteArray readPublicKey(const QString &path) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
         throw Error(ErrorKey::PublicKeyOpen, path, problem);
     const QByteArray content = file.read(4096);

@@ -13,7 +13,7 @@ constexpr qint64 kMaxPictureFile = 256LL * 1024 * 1024;
 
 QByteArray readPictureFile(const QString &path) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
         throw Error(ErrorKey::CannotOpenFile, path, problem);
     if (file.size() > kMaxPictureFile)
