@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "documents/document_files.h"
+#include "i18n/language_keys.h"
+#include "platform/error/error.h"
 #include "documents/document_tabs.h"
 #include "documents/subsystems.h"
 #include "platform/inifile/inifile.h"
@@ -142,6 +144,8 @@ TForm1::TForm1(Options options)
       guard_(*options.prompts, this, QString::fromLatin1(kProgramCaption)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kProgramCaption));
+    // Errors are put into words in the language chosen when they are shown.
+    guard_.setErrorText([this](const Error &e) { return i18n::errorMessage(languageSource(), e); });
     // The program ends when this window closes (endProgram), not when Qt finds no window left
     // open: that would cut short a message shown while the program closes, and a tool window
     // of its own would keep the program running without a main window.

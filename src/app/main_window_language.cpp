@@ -57,7 +57,7 @@ void TForm1::Pridat2Click() {
     const QString name = QFileInfo(chosen->fileName).fileName();
     QFile source(chosen->fileName);
     if (!source.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(chosen->fileName, source.errorString()));
+        throw Error(ErrorKey::CannotOpenFile, chosen->fileName, source.errorString());
     QByteArray text = source.readAll();
     // Line ends are written as CR LF.
     text.replace("\r\n", "\n");
@@ -70,7 +70,7 @@ void TForm1::Pridat2Click() {
     }
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(target, out.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, target, out.errorString());
     out.close();
     selectLanguage(name);
 }

@@ -127,7 +127,7 @@ QString AppPaths::temporaryDir() {
     // QTemporaryDir makes the folder for the owner only; it goes when the program ends.
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ru4-XXXXXX"));
     if (!dir.isValid())
-        throw Error(QStringLiteral("Cannot create a temporary folder in \"%1\". %2").arg(QDir::tempPath(), dir.errorString()));
+        throw Error(ErrorKey::TempFolderIn, QDir::tempPath(), dir.errorString());
     return dir.path();
 }
 

@@ -19,7 +19,7 @@ constexpr qsizetype kZlibPiece = qsizetype(1) << 30;
 QByteArray CompressStream(const QByteArray &source) {
     z_stream zs{};
     if (deflateInit2(&zs, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error(QStringLiteral("Error"));
+        throw Error(ErrorKey::DataError);
     struct End {
         z_stream &zs;
         ~End() { deflateEnd(&zs); }
@@ -47,7 +47,7 @@ QByteArray CompressStream(const QByteArray &source) {
         zs.avail_out = static_cast<uInt>(room);
         rc = deflate(&zs, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            throw Error(QStringLiteral("Error"));
+            throw Error(ErrorKey::DataError);
     }
     out.truncate(static_cast<qsizetype>(zs.total_out));
     out.squeeze();
@@ -59,7 +59,7 @@ QByteArray DecompressStream(const QByteArray &source, qsizetype maxBytes) {
         return {};
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
-        throw Error(QStringLiteral("Error"));
+        throw Error(ErrorKey::DataError);
     struct End {
         z_stream &zs;
         ~End() { inflateEnd(&zs); }
@@ -73,7 +73,7 @@ QByteArray DecompressStream(const QByteArray &source, qsizetype maxBytes) {
     while (rc != Z_STREAM_END) {
         if (zs.avail_in == 0) {
             if (inLeft == 0)
-                throw Error(QStringLiteral("Error"));  // the input ended before the stream did
+                throw Error(ErrorKey::DataError);  // the input ended before the stream did
             const qsizetype n = qMin(inLeft, kZlibPiece);
             zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
             zs.avail_in = static_cast<uInt>(n);
@@ -84,8 +84,7 @@ QByteArray DecompressStream(const QByteArray &source, qsizetype maxBytes) {
         if (used == out.size()) {
             // One byte past the limit is room enough to tell that the stream goes beyond it.
             if (used > maxBytes)
-                throw Error(QStringLiteral("The document is too large to open: it unpacks to more than %1 MB.")
-                                .arg(maxBytes >> 20));
+                throw Error(ErrorKey::CompressedTooLarge, maxBytes >> 20);
             out.resize(qMin(out.size() * 2, maxBytes + 1));
         }
         const qsizetype room = qMin(out.size() - used, kZlibPiece);
@@ -95,39 +94,39 @@ QByteArray DecompressStream(const QByteArray &source, qsizetype maxBytes) {
         // Z_BUF_ERROR only says that no progress was possible this round; the checks above
         // give more input or more room, or end with the error.
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            throw Error(QStringLiteral("Error"));
+            throw Error(ErrorKey::DataError);
     }
     if (static_cast<qsizetype>(zs.total_out) > maxBytes)
-        throw Error(QStringLiteral("The document is too large to open: it unpacks to more than %1 MB.").arg(maxBytes >> 20));
+        throw Error(ErrorKey::CompressedTooLarge, maxBytes >> 20);
     out.truncate(static_cast<qsizetype>(zs.total_out));
     return out;
 }
 
 QByteArray readWholeFile(const QString &path) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), problem));
+        throw Error(ErrorKey::CannotOpenFile, QDir::toNativeSeparators(path), problem);
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(ErrorKey::CannotReadFile, QDir::toNativeSeparators(path), file.errorString());
     return data;
 }
 
 void writeFileSafely(const QString &path, const QByteArray &bytes) {
     const QFileInfo info(path);
     if (info.isDir())
-        throw Error(QStringLiteral("Cannot create file \"%1\". It is a folder.").arg(QDir::toNativeSeparators(path)));
+        throw Error(ErrorKey::CannotCreateFile, QDir::toNativeSeparators(path), Error(ErrorKey::ItIsAFolder));
     // A file that may not be written is not replaced either.
     if (info.exists() && !info.isWritable())
-        throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(QDir::toNativeSeparators(path)));
+        throw Error(ErrorKey::CannotCreateFile, QDir::toNativeSeparators(path), Error(ErrorKey::AccessDenied));
     files::checkTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, QDir::toNativeSeparators(path), file.errorString());
     // The flush reports a full disk with its reason, which the commit would not keep.
     if (!files::writeAll(file, bytes) || !file.flush() || !file.commit())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(ErrorKey::CannotWriteFile, QDir::toNativeSeparators(path), file.errorString());
 }
 
 QString compressedDocumentCaption(const QString &path) {

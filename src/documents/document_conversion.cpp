@@ -27,7 +27,7 @@ void loadRtf(QTextDocument &document, const QByteArray &data, const QString &sho
     const QString limit = rtf::load(&document, data);
     if (!limit.isEmpty()) {
         document.clear();
-        throw Error(QStringLiteral("The document \"%1\" is too large to open: %2.").arg(shown, limit));
+        throw Error(ErrorKey::DocumentTooLarge, shown, limit);
     }
 }
 
@@ -37,14 +37,14 @@ std::optional<PlainTextFormat> readDocumentByKind(QTextDocument &document, const
     const QString shown = QDir::toNativeSeparators(path);
     switch (kindOf(path)) {
     case DocumentKind::Bundle:
-        throw Error(QStringLiteral("\"%1\" is a tab bundle; unpack it with ru4tool unpack.").arg(shown));
+        throw Error(ErrorKey::IsBundle, shown);
     case DocumentKind::Compressed:
         loadRtf(document, DecompressStream(readWholeFile(path)), shown);
         return std::nullopt;
     case DocumentKind::RichView: {
         const rvf::Decoded decoded = rvf::decode(readWholeFile(path));
         if (!decoded.rtf)
-            throw Error(QStringLiteral("Cannot read the rich view document \"%1\": %2.").arg(shown, decoded.problem));
+            throw Error(ErrorKey::RvfUnreadable, shown, decoded.problem);
         loadRtf(document, *decoded.rtf, shown);
         return std::nullopt;
     }
@@ -69,8 +69,7 @@ QByteArray documentBytesByKind(const QTextDocument &document, const QString &pat
                                const std::optional<PlainTextFormat> &origin, bool *wroteUtf8Instead) {
     switch (kindOf(path)) {
     case DocumentKind::Bundle:
-        throw Error(QStringLiteral("\"%1\": documents are not written as tab bundles; use ru4tool pack.")
-                        .arg(QDir::toNativeSeparators(path)));
+        throw Error(ErrorKey::NotWrittenAsBundle, QDir::toNativeSeparators(path));
     case DocumentKind::Compressed:
         if (upperExtension(path) == QLatin1String(".RU4"))
             return CompressStream(rtf::save(&document));

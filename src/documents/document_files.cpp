@@ -125,7 +125,7 @@ DocumentFiles::Loaded DocumentFiles::loadByKind(const QString &path, Way way) {
     QWidget *sheet = tabs.activeTab();
     RichEdit *editor = tabs.editorOf(sheet);
     if (!editor)
-        throw Error(QStringLiteral("There is no document tab to open \"%1\" in.").arg(path));
+        throw Error(ErrorKey::NoTabToOpen, path);
     bool plain = false;
     switch (kindOf(path)) {
     case DocumentKind::Compressed: {
@@ -139,7 +139,7 @@ DocumentFiles::Loaded DocumentFiles::loadByKind(const QString &path, Way way) {
         if (way != Way::OpenCommand) {
             tabs.destroyActive();
             if (!ws_.hooks().openBundle)
-                throw Error(QStringLiteral("Cannot open the bundle \"%1\" here.").arg(path));
+                throw Error(ErrorKey::CannotOpenBundleHere, path);
             ws_.hooks().openBundle(path);
             return Loaded::Bundle;
         }
@@ -262,10 +262,8 @@ QString DocumentFiles::handedOverFile(const QString &path) {
         return file;
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw Error(QStringLiteral("Cannot open file \"%1\". The folder \"%2\" does not exist.")
-                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)));
-    throw Error(QStringLiteral("Cannot open file \"%1\". The folder \"%2\" has no file of that name.")
-                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)));
+        throw Error(ErrorKey::FolderMissing, QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder));
+    throw Error(ErrorKey::FileMissing, QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder));
 }
 
 // --- saving -------------------------------------------------------------------------------
@@ -295,7 +293,7 @@ void DocumentFiles::exportThroughConverter(RichEdit &editor, const QString &path
     const bool written = converter_->exportFile(view, path, format);
     view.Clear();
     if (!written)
-        throw Error(QStringLiteral("Cannot write file \"%1\" through the office converter.").arg(QDir::toNativeSeparators(path)));
+        throw Error(ErrorKey::OfficeWriteFailed, QDir::toNativeSeparators(path));
 }
 
 bool DocumentFiles::needsNameToSave(const QWidget *sheet) const {

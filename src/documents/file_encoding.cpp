@@ -49,13 +49,13 @@ Copied copyText(QFile &source, QFileDevice &target, const QString &sourcePath, c
                 TextEncoding to) {
     auto put = [&](const QByteArray &bytes) {
         if (!bytes.isEmpty() && !files::writeAll(target, bytes))
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(targetName), target.errorString()));
+            throw Error(ErrorKey::CannotWriteFile, shown(targetName), target.errorString());
     };
     auto rewind = [&](qint64 from) {
         if (!source.seek(from))
-            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(shown(sourcePath), source.errorString()));
+            throw Error(ErrorKey::CannotReadFile, shown(sourcePath), source.errorString());
         if (!target.seek(0) || !target.resize(0))
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(targetName), target.errorString()));
+            throw Error(ErrorKey::CannotWriteFile, shown(targetName), target.errorString());
         put(byteOrderMark(to));
     };
     PlainTextDecoder decoder(source.peek(3));
@@ -67,7 +67,7 @@ Copied copyText(QFile &source, QFileDevice &target, const QString &sourcePath, c
     while (true) {
         const QByteArray block = source.read(kBlock);
         if (block.isEmpty() && (source.error() != QFileDevice::NoError || !source.atEnd()))
-            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(shown(sourcePath), source.errorString()));
+            throw Error(ErrorKey::CannotReadFile, shown(sourcePath), source.errorString());
         const QByteArray bytes = carry + block;
         const bool last = source.atEnd();
         text.resize(PlainTextDecoder::room(bytes.size()));
@@ -160,14 +160,14 @@ std::optional<TextEncoding> ConvertFileEncoding(const QString &path, TextEncodin
                                                 const std::function<bool()> &writeUtf8Instead) {
     const QFileInfo info(path);
     if (info.isDir())
-        throw Error(QStringLiteral("Cannot open file \"%1\". It is a folder.").arg(shown(path)));
+        throw Error(ErrorKey::CannotOpenFile, shown(path), Error(ErrorKey::ItIsAFolder));
     // Only a regular file is read and replaced: a pipe would block, a device never end.
     QFile source;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(source, path, &problem))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shown(path), problem));
+        throw Error(ErrorKey::CannotOpenFile, shown(path), problem);
     if (!info.isWritable())
-        throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(shown(path)));
+        throw Error(ErrorKey::CannotCreateFile, shown(path), Error(ErrorKey::AccessDenied));
 
     // The copy goes to a temporary file beside the original, which then replaces it in one
     // step (keeping its permissions). Where that folder takes no new files, the temporary file
@@ -181,29 +181,29 @@ std::optional<TextEncoding> ConvertFileEncoding(const QString &path, TextEncodin
             return std::nullopt;
         }
         if (!beside.flush() || !beside.commit())
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), beside.errorString()));
+            throw Error(ErrorKey::CannotWriteFile, shown(path), beside.errorString());
         return written;
     }
     QTemporaryFile temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("ru4-XXXXXX.tmp")));
     if (!temporary.open())
-        throw Error(QStringLiteral("Cannot create a temporary file. %1").arg(temporary.errorString()));
+        throw Error(ErrorKey::TempFile, temporary.errorString());
     const std::optional<TextEncoding> written =
         copyInto(source, temporary, path, temporary.fileName(), target, writeUtf8Instead);
     source.close();
     if (!written)
         return std::nullopt;
     if (!temporary.flush() || !temporary.seek(0))
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(temporary.fileName()), temporary.errorString()));
+        throw Error(ErrorKey::CannotWriteFile, shown(temporary.fileName()), temporary.errorString());
     QFile original(path);
     if (!original.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(shown(path), original.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, shown(path), original.errorString());
     while (!temporary.atEnd()) {
         const QByteArray block = temporary.read(1 << 16);
         if (block.isEmpty() || original.write(block) != block.size())
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), original.errorString()));
+            throw Error(ErrorKey::CannotWriteFile, shown(path), original.errorString());
     }
     if (!original.flush())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), original.errorString()));
+        throw Error(ErrorKey::CannotWriteFile, shown(path), original.errorString());
     return written;
 }
 

@@ -2,6 +2,7 @@
 
 #include "documents/workspace.h"
 #include "i18n/language_keys.h"
+#include "platform/error/error.h"
 #include "i18n/message_table.h"
 #include "i18n/window_texts.h"
 #include "platform/inifile/inifile.h"
@@ -47,6 +48,7 @@ TForm2::TForm2(Workspace &ws, QWidget *parent)
       ws_(ws),
       guard_(ws.prompts(), this, ws.caption()) {
     setObjectName(QStringLiteral("Form2"));
+    guard_.setErrorText([this](const Error &e) { return i18n::errorMessage(ws_.languageSource(), e); });
     resize(499, 236);
 
     ZdrojEdit = new QLineEdit(this);

@@ -342,7 +342,7 @@ void TForm7::StartBtnClick() {
             return std::nullopt;
         const auto parsed = parseDate(edit->text());
         if (!parsed)
-            throw Error(QStringLiteral("'%1' is not a valid date").arg(edit->text()));
+            throw Error(ErrorKey::NotADate, edit->text());
         return parsed;
     };
     options.changedAfter = date(cbLastChangeAfter, edLastChangeAfter);
@@ -354,7 +354,7 @@ void TForm7::StartBtnClick() {
     const auto size = [](QLineEdit *edit) {
         const auto parsed = finder::parseSizeText(edit->text());
         if (!parsed)
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(edit->text()));
+            throw Error(ErrorKey::NotAnInteger, edit->text());
         return *parsed;
     };
     const qint64 minSize = size(edFileSizeMin);
@@ -480,7 +480,7 @@ void TForm7::SaveBtnClick() {
     files::checkTarget(chosen->fileName);
     QSaveFile out(chosen->fileName);
     if (!out.open(QIODevice::WriteOnly) || !files::writeAll(out, text) || !out.flush() || !out.commit())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(chosen->fileName, out.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, chosen->fileName, out.errorString());
 }
 
 void TForm7::FileListDblClick() {

@@ -129,6 +129,7 @@ TTabsForm::TTabsForm(QWidget *parent, Prompts &prompts, const QString &caption, 
                      int controlVersion)
     : QDialog(parent), controlVersion_(controlVersion), guard_(prompts, this, caption) {
     setObjectName(QStringLiteral("TabsForm"));
+    guard_.setErrorText([languageSource](const Error &e) { return i18n::errorMessage(languageSource, e); });
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
@@ -318,7 +319,7 @@ void TTabsForm::selectEntry(int i) {
 void TTabsForm::actSetExecute() {
     int position = 0;
     if (!parseTabPosition(edtTabStopPosition->text(), unit_, position))
-        throw Error(QString::fromLatin1(kInvalidTabStop));
+        throw Error(ErrorKey::InvalidTabStop);
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), position,
                                      [](const TTabObj &e, int p) { return e.position < p; });
     const int index = int(at - entries_.begin());

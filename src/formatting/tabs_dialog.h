@@ -41,7 +41,6 @@ QString formatTabPosition(int points, int unit);
 // false when the text is no number (or no position a tab stop can have).
 bool parseTabPosition(const QString &text, int currentUnit, int &points);
 
-inline constexpr char kInvalidTabStop[] = "This is not a valid tab stop.";
 
 class TTabsForm : public QDialog {
     Q_OBJECT

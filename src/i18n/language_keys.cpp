@@ -3,6 +3,7 @@
 #include "i18n/language.h"
 #include "i18n/message_table.h"
 #include "i18n/window_texts.h"
+#include "platform/error/error.h"
 #include "platform/inifile/inifile.h"
 
 #include <QByteArray>
@@ -85,6 +86,8 @@ std::vector<LanguageKey> buildList() {
         add(kEncryptionSection, k.key, k.defaultText);
     for (const TextKey &k : kRecoveryTexts)
         add(kRecoverySection, k.key, k.defaultText);
+    for (const ErrorText &t : errorTexts())
+        add(kErrorSection, t.key, t.czech);
     return list;
 }
 
@@ -131,6 +134,15 @@ QString sectionText(const IniFile *source, const char *section, const char *key)
     if (!source)
         return builtIn;
     return source->readString(QString::fromLatin1(section), QString::fromLatin1(key), builtIn);
+}
+
+QString errorMessage(const IniFile *source, const Error &error) {
+    return error.textIn([source](const ErrorText &t) {
+        const QString czech = QString::fromUtf8(t.czech);
+        if (!source)
+            return czech;
+        return source->readString(QString::fromLatin1(kErrorSection), QString::fromLatin1(t.key), czech);
+    });
 }
 
 std::unique_ptr<IniFile> openLanguageFile(const QString &path) {

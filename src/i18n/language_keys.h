@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace ru4 {
+class Error;
 class IniFile;
 }
 
@@ -21,6 +22,7 @@ namespace ru4::i18n {
 
 inline constexpr char kEncryptionSection[] = "SIFROVANI";  // messages of the encryption tool
 inline constexpr char kRecoverySection[] = "OBNOVA";       // the recovery window
+inline constexpr char kErrorSection[] = "CHYBY";           // the texts of errors (platform/error)
 
 struct LanguageKey {
     const char *section;
@@ -28,7 +30,7 @@ struct LanguageKey {
     const char *defaultText;  // built-in Czech text (UTF-8 in the source)
 };
 
-// Each key once, sections in the order NASTAVENI, SIFROVANI, OBNOVA.
+// Each key once, sections in the order NASTAVENI, SIFROVANI, OBNOVA, CHYBY.
 const std::vector<LanguageKey> &languageKeys();
 // The entry of section/key (case ignored), or nullptr.
 const LanguageKey *findLanguageKey(const QString &section, const QString &key);
@@ -38,6 +40,11 @@ std::span<const TextKey> sectionKeys(const char *section);
 
 // The text of key in section from the language source, with its default from the list.
 QString sectionText(const IniFile *source, const char *section, const char *key);
+
+// The text of an error in the language of source (nullptr: the built-in Czech texts): its key's
+// text from section CHYBY, else the Czech default, with the arguments put in their places; an
+// error given as an argument is put into words the same way. An error without a key keeps its text.
+QString errorMessage(const IniFile *source, const Error &error);
 
 // A language file: an INI file read by the plain-text rule (a mark decides, else valid UTF-8 is
 // UTF-8, else Windows-1250).

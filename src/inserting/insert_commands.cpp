@@ -70,7 +70,7 @@ void runInDialog(Workspace &ws, const std::function<void()> &action) {
     try {
         action();
     } catch (const Error &e) {
-        ws.prompts().messageBox(ws.window(), ws.caption(), e.message(), MessageIcon::Error, MessageButtons::Ok);
+        ws.prompts().messageBox(ws.window(), ws.caption(), i18n::errorMessage(ws.languageSource(), e), MessageIcon::Error, MessageButtons::Ok);
     }
 }
 }  // namespace
@@ -156,26 +156,24 @@ void InsertCommands::openObject(const SelectedObject &object) {
     // made to the label (a trailing blank or non-breaking space trimmed, a path cut off).
     const QString name = safeFileName(object.file->label);
     if (isProgramFile(*object.file) || isProgramKind(name, object.file->contents))
-        throw Error(QStringLiteral("\"%1\" is a program or script. Programs are not run from a document; "
-                                   "save a copy to look at it.")
-                        .arg(object.fullName()));
+        throw Error(ErrorKey::ProgramNotRun, object.fullName());
     if (!objectFolder_) {
         objectFolder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ru4-objects-XXXXXX"));
         if (!objectFolder_->isValid()) {
             const QString reason = objectFolder_->errorString();
             objectFolder_.reset();
-            throw Error(QStringLiteral("Cannot create a temporary folder. %1").arg(reason));
+            throw Error(ErrorKey::TempFolder, reason);
         }
         QFile::setPermissions(objectFolder_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QString folder = objectFolder_->path() + u'/' + QString::number(++opened_);
     if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
+        throw Error(ErrorKey::CannotCreateFolder, folder);
     const QString path = folder + u'/' + name;
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(object.file->contents) != object.file->contents.size())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, path, out.errorString());
     out.close();
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ws_.shell().open(path);

@@ -113,16 +113,14 @@ void embedObject(RichEdit &editor, const InsertObjectChoice &choice) {
         break;
     case InsertObjectChoice::Kind::FromFile: {
         QFile in;
-        QString problem;
+        ErrorArgument problem;
         if (!files::openRegularFile(in, choice.path, &problem))
-            throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(choice.path, problem));
+            throw Error(ErrorKey::CannotOpenFile, choice.path, problem);
         if (in.size() > kMaxEmbeddedFile)
-            throw Error(QStringLiteral("The file \"%1\" is too large to embed (at most %2 MB).")
-                            .arg(choice.path)
-                            .arg(kMaxEmbeddedFile / (1024 * 1024)));
+            throw Error(ErrorKey::EmbedTooLarge, choice.path, kMaxEmbeddedFile / (1024 * 1024));
         file.contents = in.readAll();
         if (in.error() != QFileDevice::NoError)
-            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(choice.path, in.errorString()));
+            throw Error(ErrorKey::CannotReadFile, choice.path, in.errorString());
         file.label = QFileInfo(choice.path).fileName();
         file.originalPath = QFileInfo(choice.path).absoluteFilePath();
         if (!choice.asIcon) {

@@ -30,7 +30,7 @@ namespace {
 LoadedPicture loadMetafile(const QString &path, const QByteArray &bytes) {
     const std::optional<picture::MetafileInfo> info = picture::inspectMetafile(bytes);
     if (!info)
-        throw Error(QStringLiteral("The picture \"%1\" cannot be read. It is not a metafile.").arg(path));
+        throw Error(ErrorKey::NotMetafile, path);
     // Shown at its natural size, within what a page can show.
     QSize size = info->pixelSize;
     if (size.width() > 2000 || size.height() > 2000)
@@ -38,7 +38,7 @@ LoadedPicture loadMetafile(const QString &path, const QByteArray &bytes) {
     LoadedPicture loaded;
     loaded.image = picture::metafileToImage(bytes, size.expandedTo(QSize(1, 1)));
     if (loaded.image.isNull())
-        throw Error(QStringLiteral("The picture \"%1\" cannot be read.").arg(path));
+        throw Error(ErrorKey::PictureUnreadable, path);
     const bool wmf = info->kind == picture::MetafileKind::Wmf;
     loaded.bytes = wmf && info->placeable ? bytes.mid(22) : bytes;
     loaded.kind = wmf ? QStringLiteral("wmf") : QStringLiteral("emf");
@@ -63,7 +63,7 @@ LoadedPicture loadPictureFile(const QString &path) {
     else if (ext == QLatin1String("EMF") || ext == QLatin1String("WMF"))
         format = "metafile";
     else
-        throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(QFileInfo(path).suffix()));
+        throw Error(ErrorKey::PictureExtension, QFileInfo(path).suffix());
 
     const QByteArray bytes = picture::readPictureFile(path);
     if (format == "metafile")
@@ -74,7 +74,7 @@ LoadedPicture loadPictureFile(const QString &path) {
     QImageReader reader(&buffer, format);
     QImage image = reader.read();
     if (image.isNull())
-        throw Error(QStringLiteral("The picture \"%1\" cannot be read. %2").arg(path, reader.errorString()));
+        throw Error(ErrorKey::PictureUnreadableWhy, path, reader.errorString());
 
     LoadedPicture picture;
     picture.image = image;

@@ -32,7 +32,7 @@ int fieldInteger(const QString &text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok || text.isEmpty() || text.back().isSpace())
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw Error(ErrorKey::NotAnInteger, text);
     return value;
 }
 
@@ -83,11 +83,11 @@ void TForm10::Button1Click() {
     const int rows = fieldInteger(edit2_->text());
     const int step = fieldInteger(edit3_->text());
     if (columns < 1 || columns > kMaxTableColumns)
-        throw Error(QStringLiteral("The number of columns must be between 1 and %1.").arg(kMaxTableColumns));
+        throw Error(ErrorKey::ColumnCount, kMaxTableColumns);
     if (rows < 1 || rows > kMaxTableRows)
-        throw Error(QStringLiteral("The number of rows must be between 1 and %1.").arg(kMaxTableRows));
+        throw Error(ErrorKey::RowCount, kMaxTableRows);
     if (step < 1 || step > kMaxColumnStep)
-        throw Error(QStringLiteral("The column width must be between 1 and %1 twips.").arg(kMaxColumnStep));
+        throw Error(ErrorKey::ColumnWidth, kMaxColumnStep);
 
     scratch_.setStreamFormat(StreamFormat::RichText);
     scratch_.setSelectionStreamMode(true);

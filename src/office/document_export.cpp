@@ -114,8 +114,7 @@ void writePicture(const QImage &image, const QString &path, PictureFormat format
     if (format == PictureFormat::Jpeg)
         writer.setQuality(90);
     if (!writer.write(image))
-        throw Error(QStringLiteral("Cannot write the picture \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(path), writer.errorString()));
+        throw Error(ErrorKey::PictureWrite, QDir::toNativeSeparators(path), writer.errorString());
     writeFileSafely(path, bytes);
 }
 

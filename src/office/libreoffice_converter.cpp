@@ -84,7 +84,7 @@ bool LibreOfficeConverter::importFile(RichViewEdit &view, const QString &path, i
     try {
         progress(0);
         if (!QFileInfo(path).isFile())
-            throw Error(QStringLiteral("\"%1\" is not a file.").arg(QDir::toNativeSeparators(path)));
+            throw Error(ErrorKey::NotAFile, QDir::toNativeSeparators(path));
         const QString rtfPath = QDir(AppPaths::temporaryDir()).filePath(QStringLiteral("import.rtf"));
         QFile::remove(rtfPath);
         bridge_->convert(path, rtfPath, {}, [this](int p) { progress(p); });
@@ -92,7 +92,7 @@ bool LibreOfficeConverter::importFile(RichViewEdit &view, const QString &path, i
         QFile::remove(rtfPath);
         const QString limit = view.setRtf(rtf);
         if (!limit.isEmpty())
-            throw Error(QStringLiteral("The document is too large to open: %1.").arg(limit));
+            throw Error(ErrorKey::TooLargeToOpen, limit);
         progress(100);
         return true;
     } catch (const Error &e) {
@@ -120,20 +120,19 @@ bool LibreOfficeConverter::exportFile(RichViewEdit &view, const QString &path, i
         const QFileInfo target(path);
         QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
         if (!temporary.open())
-            throw Error(QStringLiteral("Cannot write in \"%1\": %2").arg(QDir::toNativeSeparators(target.absolutePath()),
-                                                                     temporary.errorString()));
+            throw Error(ErrorKey::CannotWriteIn, QDir::toNativeSeparators(target.absolutePath()), temporary.errorString());
         temporary.close();
         bridge_->convert(rtfPath, temporary.fileName(), QStringLiteral("out.") + kind, [this](int p) { progress(p); });
         QFile::remove(rtfPath);
         if (QFileInfo(temporary.fileName()).size() == 0)
-            throw Error(QStringLiteral("LibreOffice wrote nothing."));
+            throw Error(ErrorKey::OfficeWroteNothing);
         // The new file keeps the usual permissions of a document, not the temporary file's.
         QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
         if (QFile::exists(path) && QFileInfo(path).isFile())
             QFile::setPermissions(temporary.fileName(), QFile::permissions(path));
         if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-            throw Error(QStringLiteral("Cannot replace \"%1\".").arg(QDir::toNativeSeparators(path)));
+            throw Error(ErrorKey::CannotReplace, QDir::toNativeSeparators(path));
         temporary.setAutoRemove(false);
         progress(100);
         return true;

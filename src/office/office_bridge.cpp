@@ -102,7 +102,7 @@ void OfficeBridge::start() {
     if (!process_->waitForStarted(kStartTimeoutMs)) {
         const QString why = process_->errorString();
         process_.reset();
-        throw Error(QStringLiteral("Cannot start the LibreOffice helper: %1.").arg(why));
+        throw Error(ErrorKey::OfficeHelperStart, why);
     }
     pending_.clear();
     QJsonObject desktop{{QStringLiteral("pipe"), setup_.pipeName + QStringLiteral("-desktop")},
@@ -118,7 +118,7 @@ void OfficeBridge::start() {
     const QJsonObject ready = QJsonDocument::fromJson(readLine(kStartTimeoutMs)).object();
     if (!ready.value(QStringLiteral("ready")).toBool()) {
         stop();
-        throw Error(QStringLiteral("The LibreOffice helper did not start (is python3-uno installed?)."));
+        throw Error(ErrorKey::OfficeHelperNotStarted);
     }
 }
 
@@ -136,14 +136,14 @@ QByteArray OfficeBridge::readLine(int timeoutMs) {
             if (pending_.contains('\n'))
                 continue;
             process_.reset();
-            throw Error(QStringLiteral("The LibreOffice helper ended unexpectedly."));
+            throw Error(ErrorKey::OfficeHelperEnded);
         }
         if (deadline.hasExpired()) {
             // A helper that hangs is ended with its office.
             process_->kill();
             process_->waitForFinished(5000);
             stop();
-            throw Error(QStringLiteral("LibreOffice did not answer in time; it was stopped."));
+            throw Error(ErrorKey::OfficeTimeout);
         }
         waitForOutput(qMin<qint64>(100, qMax<qint64>(1, deadline.remainingTime())));
         if (process_)
@@ -169,7 +169,7 @@ void OfficeBridge::waitForOutput(qint64 ms) {
 QJsonObject OfficeBridge::request(const QJsonObject &req, const std::function<void(int)> &progress) {
     // Events go on while a request waits: one that comes meanwhile must not interleave.
     if (busy_)
-        throw Error(QStringLiteral("LibreOffice is busy with another conversion; try again when it has ended."));
+        throw Error(ErrorKey::OfficeBusy);
     busy_ = true;
     const struct Release {
         bool &busy;
@@ -186,7 +186,7 @@ QJsonObject OfficeBridge::request(const QJsonObject &req, const std::function<vo
         const QJsonObject answer = QJsonDocument::fromJson(line, &parseError).object();
         if (parseError.error != QJsonParseError::NoError) {
             stop();
-            throw Error(QStringLiteral("The LibreOffice helper gave an unreadable answer."));
+            throw Error(ErrorKey::OfficeBadAnswer);
         }
         if (answer.contains(QStringLiteral("progress"))) {
             if (progress)
@@ -194,7 +194,7 @@ QJsonObject OfficeBridge::request(const QJsonObject &req, const std::function<vo
             continue;
         }
         if (!answer.value(QStringLiteral("ok")).toBool())
-            throw Error(QStringLiteral("LibreOffice: %1").arg(answer.value(QStringLiteral("error")).toString()));
+            throw Error(ErrorKey::OfficeSays, answer.value(QStringLiteral("error")).toString());
         return answer;
     }
 }

@@ -149,8 +149,7 @@ void OfficeExports::requireDesktopOffice() const {
     if (!setup.available())
         throw Error(setup.missingText());
     if (!setup.desktopHeadless && !setup.canShowWindows)
-        throw Error(QStringLiteral("The installed LibreOffice cannot show documents (it has no window system "
-                                   "support): install libreoffice-writer."));
+        throw Error(ErrorKey::OfficeNoWindow);
 }
 
 void OfficeExports::Dowordu1Click() {

@@ -4,12 +4,12 @@
 
 namespace ru4::library {
 
-BadReply::BadReply(const QString &what)
-    : Error(QStringLiteral("The library server sent a bad reply: %1.").arg(what)) {}
+BadReply::BadReply(const ErrorArgument &what)
+    : Error(ErrorKey::BadLibraryReply, what) {}
 
 const QString &Reply::field(qsizetype n) const {
     if (n < 0 || n >= fields.size())
-        throw BadReply(QStringLiteral("field %1 is missing").arg(n));
+        throw BadReply(Error(ErrorKey::ReplyFieldMissing, n));
     return fields[n];
 }
 
@@ -29,14 +29,14 @@ Reply parseReply(const QByteArray &body) {
     return reply;
 }
 
-qint64 decimal(const QString &text, const char *what) {
+qint64 decimal(const QString &text, ErrorKey what) {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     bool digits = !text.isEmpty();
     for (qsizetype i = 0; i < text.size() && digits; ++i)
         digits = text[i].isDigit() || (i == 0 && text[i] == u'-' && text.size() > 1);
     if (!ok || !digits)
-        throw BadReply(QStringLiteral("%1 \"%2\" is not a whole number").arg(QString::fromLatin1(what), text.left(40)));
+        throw BadReply(Error(ErrorKey::NotWholeNumber, Error(what), text.left(40)));
     return value;
 }
 
@@ -45,7 +45,7 @@ const QString &fileIdentifier(const QString &id) {
     for (const QChar c : id)
         safe = safe && c != u'/' && c != u'\\' && c.unicode() >= 0x20 && c.unicode() != 0x7F;
     if (!safe)
-        throw BadReply(QStringLiteral("\"%1\" cannot identify a work").arg(id.left(40)));
+        throw BadReply(Error(ErrorKey::NotAWorkId, id.left(40)));
     return id;
 }
 
@@ -53,12 +53,12 @@ namespace {
 // N from field 1, checked against the fields that follow: the reply must hold `blocks` blocks
 // of N fields after the count.
 qsizetype count(const Reply &reply, int blocks) {
-    const qint64 n = decimal(reply.field(1), "the count");
+    const qint64 n = decimal(reply.field(1), ErrorKey::ReplyCount);
     if (n < 0)
-        throw BadReply(QStringLiteral("the count %1 is negative").arg(n));
+        throw BadReply(Error(ErrorKey::NegativeCount, n));
     const qint64 available = reply.fields.size() - 2;
     if (n > available / blocks)
-        throw BadReply(QStringLiteral("it promises %1 entries but holds %2 fields").arg(n).arg(available));
+        throw BadReply(Error(ErrorKey::CountTooHigh, n, available));
     return static_cast<qsizetype>(n);
 }
 }  // namespace
@@ -70,7 +70,7 @@ WorkList workList(const Reply &reply) {
     for (int c = 0; c < 4; ++c)
         list.columns[c] = reply.fields.mid(2 + (c + 1) * n, n);
     for (const QString &price : list.columns[3])
-        decimal(price, "the price");
+        decimal(price, ErrorKey::ReplyPrice);
     return list;
 }
 

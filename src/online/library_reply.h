@@ -20,7 +20,7 @@ inline constexpr char kSuccess[] = "nacteno";
 
 class BadReply : public Error {
 public:
-    explicit BadReply(const QString &what);
+    explicit BadReply(const ErrorArgument &what);
 };
 
 struct Reply {
@@ -33,7 +33,7 @@ struct Reply {
 Reply parseReply(const QByteArray &body);
 
 // A decimal integer (optional minus sign, no blanks), or BadReply naming what.
-qint64 decimal(const QString &text, const char *what);
+qint64 decimal(const QString &text, ErrorKey what);
 
 // An identifier the server gave, checked before it names a file: not empty, no '/' or '\',
 // no control character, not "." or "..".

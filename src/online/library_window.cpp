@@ -277,7 +277,7 @@ void TForm5::Refresh() {
         const Reply r = post(s, "/knihylogin.php", {{QStringLiteral("jmeno"), Edit1->text()}});
         qint64 credit = 0;
         if (r.succeeded())
-            credit = library::decimal(r.field(1), "the credit");
+            credit = library::decimal(r.field(1), ErrorKey::ReplyCredit);
         Label1->setText(QString::number(credit));
         const QSignalBlocker block(SpinEdit1);
         SpinEdit1->setMaximum(static_cast<int>(std::clamp<qint64>(credit, 0, INT_MAX)));
@@ -362,7 +362,7 @@ void TForm5::Button5Click() {
     const QListWidgetItem *writer = ListBox2->currentItem();
     const QListWidgetItem *style = ListBox3->currentItem();
     if (!writer || !style)
-        throw Error(QStringLiteral("Choose a writer and a style for the work first."));
+        throw Error(ErrorKey::ChooseWriter);
     // The library files the work and answers with its identifier.
     const OnlineSettings s = settings();
     const Reply r = post(s, "/knihy2.php",
@@ -387,7 +387,7 @@ void TForm5::StringGrid1DblClick() {
     const int row = StringGrid1->currentRow();
     const bool listed = ListBox1->count() > 0 && row >= 0 && row < ListBox1->count();
     const QTableWidgetItem *priceCell = listed ? StringGrid1->item(row, 3) : nullptr;
-    const qint64 price = priceCell ? library::decimal(priceCell->text(), "the price") : 0;
+    const qint64 price = priceCell ? library::decimal(priceCell->text(), ErrorKey::ReplyPrice) : 0;
     const qint64 credit = Label1->text().toLongLong();
     if (!listed || credit < price || !OnlineIP1->isOnline()) {
         showMessage(ws_.messages().text(19));
@@ -413,8 +413,7 @@ void TForm5::StringGrid1DblClick() {
         IdHTTP1.getToFile(url, file.temporaryPath());
         // Only a reply with a body is a work.
         if (QFileInfo(file.temporaryPath()).size() == 0)
-            throw Error(QStringLiteral("%1: the server sent an empty work; nothing was saved.")
-                            .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+            throw Error(ErrorKey::EmptyWork, url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
         file.commit();
     }
     // The work opens, and the credit and listing are refreshed.

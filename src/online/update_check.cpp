@@ -48,7 +48,7 @@ void UpdateCheck::Novaverze1Click() {
     }
     const OnlineSettings s = OnlineSettings::read(ws_.settings(), ws_.paths());
     if (!s.hasUpdate())
-        throw Error(QStringLiteral("No update server is set (key \"aktualizace\" of the settings file)."));
+        throw Error(ErrorKey::NoUpdateServer);
     IdHTTP1.timeouts = s.timeouts;
     // The Cancel button beside the main window's bar ends a transfer (made once the bar is).
     if (!IdHTTP1.cancelControl) {
@@ -70,7 +70,7 @@ void UpdateCheck::Novaverze1Click() {
     QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     // The installer takes over and the program ends.
     if (!startInstaller(installer))
-        throw Error(QStringLiteral("The installer \"%1\" cannot be started.").arg(installer));
+        throw Error(ErrorKey::InstallerNotStarted, installer);
     click(ws_.item(QStringLiteral("Konec1")));
 }
 

@@ -78,7 +78,7 @@ void TForm6::showWrittenPdf(const QString &fileName) {
 // name is asked for.
 std::vector<const PagePicture *> TForm6::allPages() const {
     if (preview_->pageCount() == 0)
-        throw Error(QStringLiteral("The preview has no pages to write."));
+        throw Error(ErrorKey::PreviewEmpty);
     std::vector<const PagePicture *> pages;
     for (int i = 0; i < preview_->pageCount(); ++i)
         pages.push_back(&preview_->page(i));
@@ -88,7 +88,7 @@ std::vector<const PagePicture *> TForm6::allPages() const {
 const PagePicture &TForm6::selectedPage() const {
     const int selected = preview_->selectedPage();
     if (selected < 0 || selected >= preview_->pageCount())
-        throw Error(QStringLiteral("No page is selected. Click a page of the preview first."));
+        throw Error(ErrorKey::NoPageSelected);
     return preview_->page(selected);
 }
 

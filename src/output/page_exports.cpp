@@ -46,7 +46,7 @@ PdfPicture pagePdfPicture(const QByteArray &metafile, const PageDevice &device) 
         QPainter painter(&image);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         if (!picture::renderMetafile(metafile, painter, QRectF(QPointF(0, 0), QSizeF(image.size()))))
-            throw Error(QStringLiteral("The page cannot be drawn: its picture is no metafile."));
+            throw Error(ErrorKey::PageNotMetafile);
     }
     // Colour anywhere keeps the page in colour; otherwise the tones decide.
     qint64 inked = 0, tones = 0;
@@ -76,7 +76,7 @@ PdfPicture pagePdfPicture(const QByteArray &metafile, const PageDevice &device) 
 void writePagePictures(const std::vector<const PagePicture *> &pages, const QString &folder,
                        const QString &extension, const ExportProgress &progress) {
     if (pages.empty())
-        throw Error(QStringLiteral("The preview has no pages to write."));
+        throw Error(ErrorKey::PreviewEmpty);
     const QDir dir(folder);
     for (size_t i = 0; i < pages.size(); ++i) {
         pages[i]->save(dir.filePath(QStringLiteral("%1.%2").arg(i + 1).arg(extension)));
@@ -88,12 +88,12 @@ void writePagePictures(const std::vector<const PagePicture *> &pages, const QStr
 void writePagesPdf(const std::vector<const PagePicture *> &pages, const QString &fileName,
                    const ExportProgress &progress) {
     if (pages.empty())
-        throw Error(QStringLiteral("The preview has no pages to write."));
+        throw Error(ErrorKey::PreviewEmpty);
     // The page metafiles go to a folder of this export alone (owner-only), which goes away with
     // it whatever happens.
     QTemporaryDir temporary(AppPaths::temporaryDir() + QStringLiteral("/pdf-XXXXXX"));
     if (!temporary.isValid())
-        throw Error(QStringLiteral("Cannot create a temporary folder. %1").arg(temporary.errorString()));
+        throw Error(ErrorKey::TempFolder, temporary.errorString());
     PdfDocument pdf;
     for (size_t i = 0; i < pages.size(); ++i) {
         // An enhanced metafile keeps every character of the page; a Windows metafile carries
@@ -103,13 +103,13 @@ void writePagesPdf(const std::vector<const PagePicture *> &pages, const QString 
         {
             QFile out(path);
             if (!out.open(QIODevice::WriteOnly) || out.write(metafile) != metafile.size() || !out.flush())
-                throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()));
+                throw Error(ErrorKey::CannotCreateFile, path, out.errorString());
         }
         QByteArray loaded;
         {
             QFile in(path);
             if (!in.open(QIODevice::ReadOnly))
-                throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, in.errorString()));
+                throw Error(ErrorKey::CannotOpenFile, path, in.errorString());
             loaded = in.readAll();
         }
         QFile::remove(path);
@@ -123,7 +123,7 @@ void writePagesPdf(const std::vector<const PagePicture *> &pages, const QString 
 
 void writePicturesPdf(const QStringList &pictures, const QString &fileName, const ExportProgress &progress) {
     if (pictures.isEmpty())
-        throw Error(QStringLiteral("No picture was chosen."));
+        throw Error(ErrorKey::NoPictureChosen);
     PdfDocument pdf;
     for (qsizetype i = 0; i < pictures.size(); ++i) {
         addPictureAsPage(pdf, loadPdfPicture(pictures[i]), int(i + 1));

@@ -147,9 +147,7 @@ void printDocument(const QTextDocument &document, QPrinter &printer, const QStri
         first = printer.fromPage();
         last = printer.toPage() > 0 ? std::min(printer.toPage(), count) : count;
         if (first > last)
-            throw Error(QStringLiteral("Nothing to print: the document has %1 pages, the range starts at page %2.")
-                            .arg(count)
-                            .arg(first));
+            throw Error(ErrorKey::NothingToPrint, count, first);
     }
     // Copies are made here where the printer does not make them itself (a PDF file).
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
@@ -161,7 +159,7 @@ void printDocument(const QTextDocument &document, QPrinter &printer, const QStri
         std::stable_sort(order.begin(), order.end());
     QPainter painter;
     if (!painter.begin(&printer))
-        throw Error(QStringLiteral("Printing failed: the printer \"%1\" cannot be opened.").arg(printer.printerName()));
+        throw Error(ErrorKey::PrinterOpen, printer.printerName());
     const QRect area = printer.pageRect(QPrinter::DevicePixel).toRect();
     const qreal sx = area.width() / pages.contentSize().width();
     const qreal sy = area.height() / pages.contentSize().height();
@@ -172,7 +170,7 @@ void printDocument(const QTextDocument &document, QPrinter &printer, const QStri
                             (full.bottom() - paint.bottom()) * kUnitsPerInch);
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0 && !printer.newPage())
-            throw Error(QStringLiteral("Printing failed on page %1.").arg(order[i] + 1));
+            throw Error(ErrorKey::PrintPage, order[i] + 1);
         painter.save();
         painter.scale(sx, sy);
         pages.drawPage(order[i], painter);
@@ -180,7 +178,7 @@ void printDocument(const QTextDocument &document, QPrinter &printer, const QStri
         painter.restore();
     }
     if (!painter.end())
-        throw Error(QStringLiteral("Printing failed: the printer did not accept the document."));
+        throw Error(ErrorKey::PrinterRefused);
 }
 
 }  // namespace ru4

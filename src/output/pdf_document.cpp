@@ -38,7 +38,7 @@ class Deflater {
 public:
     Deflater() {
         if (deflateInit(&z_, kFlateLevel) != Z_OK)
-            throw Error(QStringLiteral("The compression library cannot start."));
+            throw Error(ErrorKey::ZlibStart);
     }
     ~Deflater() { deflateEnd(&z_); }
     Deflater(const Deflater &) = delete;
@@ -63,7 +63,7 @@ private:
             result = deflate(&z_, flush);
             used_ = out_.size() - z_.avail_out;
             if (result == Z_STREAM_ERROR)
-                throw Error(QStringLiteral("The compression library failed."));
+                throw Error(ErrorKey::ZlibFailed);
         } while (z_.avail_in > 0 || (flush == Z_FINISH && result != Z_STREAM_END));
         if (flush == Z_FINISH)
             out_.resize(used_);
@@ -213,7 +213,7 @@ PdfImage PdfDocument::createImage(const PdfPicture &picture) {
     }
 
     if (picture.image.isNull() || picture.image.width() < 1 || picture.image.height() < 1)
-        throw Error(QStringLiteral("The picture has no pixels."));
+        throw Error(ErrorKey::NoPixels);
     if (picture.image.format() == QImage::Format_Grayscale8)
         return grayImage(picture.image);
     const QImage image = picture.image.convertToFormat(
@@ -269,18 +269,18 @@ PdfImage PdfDocument::createImage(const PdfPicture &picture) {
 
 void PdfDocument::registerImage(const QString &imageName, const PdfImage &image) {
     if (image.id < 0 || image.id >= int(d_->images.size()))
-        throw Error(QStringLiteral("The image \"%1\" belongs to another document.").arg(imageName));
+        throw Error(ErrorKey::ImageOtherDocument, imageName);
     if (d_->names.count(imageName))
-        throw Error(QStringLiteral("The image name \"%1\" is already used in this document.").arg(imageName));
+        throw Error(ErrorKey::ImageNameUsed, imageName);
     d_->names.emplace(imageName, image.id);
 }
 
 void PdfDocument::drawImage(const QString &imageName, const QRectF &target) {
     const auto found = d_->names.find(imageName);
     if (found == d_->names.end())
-        throw Error(QStringLiteral("No image is registered as \"%1\".").arg(imageName));
+        throw Error(ErrorKey::NoImageNamed, imageName);
     if (d_->pages.empty())
-        throw Error(QStringLiteral("The document has no page to draw on."));
+        throw Error(ErrorKey::NoPageToDraw);
     Impl::Page &page = d_->pages.back();
     const std::string key = "/" + imageName.toStdString();
     QPDFObjectHandle xobjects = page.object.getKey("/Resources").getKey("/XObject");
@@ -312,16 +312,16 @@ void PdfDocument::save(const QString &fileName) {
     files::checkTarget(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, fileName, file.errorString());
     try {
         writeTo(d_->pdf, file, d_->masks);
     } catch (const Error &e) {
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, e.message()));
+        throw Error(ErrorKey::CannotWriteFile, fileName, e);
     } catch (const std::exception &e) {
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(e.what())));
+        throw Error(ErrorKey::CannotWriteFile, fileName, QString::fromLocal8Bit(e.what()));
     }
     if (!file.flush() || !file.commit())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Error(ErrorKey::CannotWriteFile, fileName, file.errorString());
 }
 
 QByteArray PdfDocument::toByteArray() {

@@ -24,7 +24,7 @@ PdfPicture loadPdfPicture(const QString &path) {
     if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
         loaded.image = metafileImage(bytes);
         if (loaded.image.isNull())
-            throw Error(QStringLiteral("The picture \"%1\" cannot be read. It is not a metafile.").arg(path));
+            throw Error(ErrorKey::NotMetafile, path);
         return loaded;
     }
 
@@ -38,7 +38,7 @@ PdfPicture loadPdfPicture(const QString &path) {
         // A metafile under another name.
         loaded.image = metafileImage(bytes);
         if (loaded.image.isNull())
-            throw Error(QStringLiteral("The picture \"%1\" cannot be read. %2").arg(path, reader.errorString()));
+            throw Error(ErrorKey::PictureUnreadableWhy, path, reader.errorString());
         return loaded;
     }
     // A JPEG (whatever its name) that decoded as its frame header says, without an error or a

@@ -17,7 +17,7 @@ Collation::Collation(const QString &locale) {
         collator_ = ucol_open("", &status);
     }
     if (U_FAILURE(status) || !collator_)
-        throw Error(QStringLiteral("No collation for the locale \"%1\".").arg(locale));
+        throw Error(ErrorKey::NoCollation, locale);
     ucol_setStrength(collator_, UCOL_SECONDARY);
 }
 

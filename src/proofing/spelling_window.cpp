@@ -118,7 +118,7 @@ void TForm9::loadList(const QString &code) {
     const QString folder = ws_.paths().spellingDir();
     const QString path = proofing::wordListPath(folder, code);
     if (path.isEmpty())
-        throw Error(QStringLiteral("Cannot create file \"%1/%2.dic\". The name is not a valid file name.").arg(folder, code));
+        throw Error(ErrorKey::BadListName, folder, code);
     // A word list folder that is missing is made, so the first list of a fresh folder can be.
     QDir().mkpath(folder);
     WordList fresh;

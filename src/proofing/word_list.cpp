@@ -138,13 +138,13 @@ void WordList::growSlots(std::size_t words) {
 void WordList::load(const QString &path) {
     // Only a regular file is read: a device or a pipe named as a list never ends or blocks.
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, problem));
+        throw Error(ErrorKey::CannotOpenFile, path, problem);
     // A list takes its file's bytes less the line ends: a larger file is refused unread.
     const qint64 limit = std::min(maxBytes_, kOffsetLimit);
     if (file.size() > limit + limit / 4 + 1024)
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, tooLarge(limit)));
+        throw Error(ErrorKey::CannotOpenFile, path, tooLarge(limit));
     Reader reader(limit);
     reader.reserve(file.size());
     std::vector<char> buffer(1 << 16);
@@ -152,7 +152,7 @@ void WordList::load(const QString &path) {
     for (;;) {
         const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
         if (n < 0)
-            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+            throw Error(ErrorKey::CannotReadFile, path, file.errorString());
         try {
             if (n == 0) {
                 words = reader.finish();
@@ -160,7 +160,7 @@ void WordList::load(const QString &path) {
             }
             reader.feed(buffer.data(), n);
         } catch (const Error &e) {
-            throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, e.message()));
+            throw Error(ErrorKey::CannotOpenFile, path, e);
         }
     }
     adopt(std::move(words), reader.count());

@@ -25,7 +25,7 @@ constexpr qsizetype kMagicLength = sizeof(kMagic) - 1;
 // A header is a few hundred bytes; a path may make it longer, never this long.
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 
-Error badCopy(const QString &what) { return Error(QStringLiteral("Not a recovery copy: %1").arg(what)); }
+Error badCopy(const QString &what) { return Error(ErrorKey::NotRecoveryCopy, what); }
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -145,7 +145,7 @@ Copy decode(const QByteArray &bytes) {
 Header readHeader(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(ErrorKey::CannotReadPath, QDir::toNativeSeparators(path), file.errorString());
     const QByteArray head = file.read(kMagicLength + kMaxHeaderBytes + 1);
     return parseHead(head).first;
 }
@@ -167,13 +167,12 @@ void writeDurably(const QString &path, const QByteArray &bytes) {
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("Cannot create a file in \"%1\". %2").arg(QDir::toNativeSeparators(folder), systemError(errno)));
-    auto fail = [&](const char *step) {
+        throw Error(ErrorKey::CannotCreateFileIn, QDir::toNativeSeparators(folder), systemError(errno));
+    auto fail = [&] {
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.constData());
-        return Error(QStringLiteral("Cannot %1 \"%2\". %3")
-                         .arg(QLatin1String(step), QDir::toNativeSeparators(path), systemError(error)));
+        return Error(ErrorKey::CannotWritePath, QDir::toNativeSeparators(path), systemError(error));
     };
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -184,22 +183,22 @@ void writeDurably(const QString &path, const QByteArray &bytes) {
         if (n <= 0) {
             if (n == 0)
                 errno = ENOSPC;
-            throw fail("write");
+            throw fail();
         }
         data += n;
         left -= n;
     }
     if (::fsync(fd) != 0)
-        throw fail("write");
+        throw fail();
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("Cannot write \"%1\". %2").arg(QDir::toNativeSeparators(path), systemError(error)));
+        throw Error(ErrorKey::CannotWritePath, QDir::toNativeSeparators(path), systemError(error));
     }
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("Cannot write \"%1\". %2").arg(QDir::toNativeSeparators(path), systemError(error)));
+        throw Error(ErrorKey::CannotWritePath, QDir::toNativeSeparators(path), systemError(error));
     }
     // The rename itself reaches the disk with the folder.
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -72,7 +72,7 @@ Session::~Session() = default;
 std::unique_ptr<Session> Session::create(const QString &folder) {
     // Copies may name private documents: the folders are the user's alone.
     if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(folder)));
+        throw Error(ErrorKey::CannotCreateTheFolder, QDir::toNativeSeparators(folder));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = QStringLiteral("%1-%2")
@@ -87,7 +87,7 @@ std::unique_ptr<Session> Session::create(const QString &folder) {
             return std::unique_ptr<Session>(new Session(session, std::move(lock)));
         QDir(session).removeRecursively();
     }
-    throw Error(QStringLiteral("Cannot create a session folder in \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    throw Error(ErrorKey::SessionFolder, QDir::toNativeSeparators(folder));
 }
 
 std::unique_ptr<Session> Session::claim(const QString &sessionFolder) {

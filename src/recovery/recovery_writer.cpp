@@ -18,7 +18,7 @@ QByteArray snapshotBytes(const Snapshot &snapshot) {
         if (snapshot.runs) {
             const std::unique_ptr<QTextDocument> document = snapshot.runs->build();
             if (!document)
-                throw Error(QStringLiteral("The document taken for \"%1\" does not hold together.").arg(snapshot.header.name));
+                throw Error(ErrorKey::SnapshotBroken, snapshot.header.name);
             return rtf::save(document.get());
         }
         return snapshot.rich ? rtf::save(snapshot.rich.get()) : QByteArray();

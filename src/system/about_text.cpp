@@ -18,11 +18,11 @@ constexpr qint64 kMaxAboutBytes = 1024 * 1024;  // a message box shows a few lin
 
 QString aboutText(const QString &infoFile, const QString &programFile) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, infoFile, &problem))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(infoFile, problem));
+        throw Error(ErrorKey::CannotOpenFile, infoFile, problem);
     if (file.size() > kMaxAboutBytes)
-        throw Error(QStringLiteral("The file \"%1\" is too large for the about text.").arg(infoFile));
+        throw Error(ErrorKey::AboutTooLarge, infoFile);
     QString text = codepage::fromAnsi(file.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');

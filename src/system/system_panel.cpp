@@ -3,6 +3,7 @@
 #include "documents/app_paths.h"
 #include "documents/workspace.h"
 #include "i18n/language.h"
+#include "i18n/language_keys.h"
 #include "i18n/message_table.h"
 #include "i18n/window_texts.h"
 #include "online/online_settings.h"
@@ -108,6 +109,7 @@ TForm3::TForm3(Workspace &ws, QWidget *parent)
       ws_(ws),
       guard_(ws.prompts(), this, ws.caption()) {
     setObjectName(QStringLiteral("Form3"));
+    guard_.setErrorText([this](const Error &e) { return i18n::errorMessage(ws_.languageSource(), e); });
     setFixedSize(321, 297);
 
     Button1 = button(this, "Button1", "windows", {8, 8, 97, 25});
@@ -339,7 +341,7 @@ void TForm3::ComboBox1Change() {
     const QString name = ComboBox1->currentText();
     QString problem;
     if (!loadIcon(name, &problem))
-        throw Error(QStringLiteral("The picture \"%1\" cannot be read. %2").arg(iconFile(name), problem));
+        throw Error(ErrorKey::PictureUnreadableWhy, iconFile(name), problem);
     ws_.settings().writeString(kSettings, kIconKey, name);
     Associations associations({ws_.caption(), programFile, iconFile(name)});
     for (const QString &extension : iconChooserExtensions())

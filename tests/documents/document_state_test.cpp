@@ -220,10 +220,10 @@ TEST(HandOver, AMissingFileLeavesNoTabAndTheErrorNamesWhatIsMissing) {
         QString message;
     } cases[] = {
         {f.dir.file("gone.rtf") + " [directory not found]",
-         QStringLiteral("Cannot open file \"%1\". The folder \"%2\" has no file of that name.")
+         QString::fromUtf8("Soubor „%1“ nelze otevřít. Ve složce „%2“ žádný soubor toho jména není.")
              .arg(f.dir.file("gone.rtf"), QDir(f.dir.path()).absolutePath())},
         {f.dir.file("nofolder/gone.rtf"),
-         QStringLiteral("Cannot open file \"%1\". The folder \"%2\" does not exist.")
+         QString::fromUtf8("Soubor „%1“ nelze otevřít. Složka „%2“ neexistuje.")
              .arg(f.dir.file("nofolder/gone.rtf"), f.dir.file("nofolder"))},
     };
     for (const auto &c : cases) {

@@ -63,7 +63,8 @@ TEST(HostileDocuments, ACompressedDocumentThatUnpacksPastTheLimitIsRefusedWithAC
     f.start();
     const QString path = f.dir.write("bomb.ru4", bomb);
     static_cast<Workspace &>(*f.form).guard().run([&] { f.form->files().openHandedOverPath(path); });
-    EXPECT_TRUE(lastMessage(f.prompts).contains("too large")) << lastMessage(f.prompts).toStdString();
+    EXPECT_TRUE(lastMessage(f.prompts).contains(QString::fromUtf8("je příliš velký k otevření")))
+        << lastMessage(f.prompts).toStdString();
     ASSERT_NE(f.editor(), nullptr);
     EXPECT_TRUE(f.editor()->wholeText().isEmpty());
 }
@@ -105,7 +106,7 @@ TEST(HostileDocuments, PipesAndDevicesAreRefusedWithoutWaiting) {
     for (const QString &path : {fifo, QStringLiteral("/dev/zero")}) {
         f.prompts.clear();
         static_cast<Workspace &>(*f.form).guard().run([&] { f.form->files().openHandedOverPath(path); });
-        EXPECT_TRUE(lastMessage(f.prompts).contains("not a file")) << lastMessage(f.prompts).toStdString();
+        EXPECT_TRUE(lastMessage(f.prompts).contains(QString::fromUtf8(", ne soubor."))) << lastMessage(f.prompts).toStdString();
     }
     EXPECT_LT(timer.elapsed(), 60'000);
 }

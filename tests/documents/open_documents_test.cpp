@@ -175,9 +175,10 @@ TEST(OpenCommand, BadInputShowsTheErrorAndLeavesTheNewTabAndTheFilesAlone) {
         const char *message;
     };
     const Case cases[] = {
-        {truncated, 1, "Error"},
-        {damaged, 1, "Error"},
-        {notZlib, 1, "Error"},
+        // The window shows the built-in Czech texts: "Chyba" is the unpacker's "Error".
+        {truncated, 1, "Chyba"},
+        {damaged, 1, "Chyba"},
+        {notZlib, 1, "Chyba"},
         {f.dir.file("missing.ru4"), 1, "missing.ru4"},
         {f.dir.file("missing.txt"), 3, "missing.txt"},
         {f.dir.file("folder.rtf"), 2, "folder"},
@@ -190,7 +191,7 @@ TEST(OpenCommand, BadInputShowsTheErrorAndLeavesTheNewTabAndTheFilesAlone) {
         openWithDialog(f, c.path, c.type);
         const QStringList shown = guardMessages(f.prompts);
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].contains(QLatin1String(c.message))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.message))) << shown[0].toStdString();
         ASSERT_EQ(f.tabs().count(), ++tabs);  // the new tab stays
         EXPECT_TRUE(f.tabs().isUntitled(f.tabs().activeTab()));
         EXPECT_FALSE(f.tabs().isSaved(f.tabs().activeTab()));
@@ -208,7 +209,7 @@ TEST(DroppedFiles, ACorruptDocumentShowsTheErrorAndEndsTheDrop) {
     const QString bad = f.dir.write("bad.ru4", "\x78\xda not deflate");
     const QString next = f.dir.write("next.txt", "next");
     dropOn(*f.form, {bad, next});
-    EXPECT_EQ(guardMessages(f.prompts), QStringList({"Error"}));
+    EXPECT_EQ(guardMessages(f.prompts), QStringList({QStringLiteral("Chyba")}));  // the unpacker's "Error"
     ASSERT_EQ(f.tabs().count(), 1);
     // The caption and state were set before the load.
     EXPECT_EQ(activeCaption(f), bad);

@@ -256,9 +256,10 @@ TEST(FinderWindow, BadSizeOrDateTextShowsTheErrorAndStartsNothing) {
         const char *text;
         const char *message;
     } cases[] = {
-        {"edFileSizeMin", nullptr, "12x", "'12x' is not a valid integer value"},  // even with its box off
-        {"edFileSizeMax", nullptr, "$FFFFFFFFFFFFFFFFF", "'$FFFFFFFFFFFFFFFFF' is not a valid integer value"},
-        {"edLastChangeAfter", "cbLastChangeAfter", "32.13.x", "'32.13.x' is not a valid date"},
+        // The built-in Czech texts of the test window.
+        {"edFileSizeMin", nullptr, "12x", "„12x“ není platné celé číslo"},  // even with its box off
+        {"edFileSizeMax", nullptr, "$FFFFFFFFFFFFFFFFF", "„$FFFFFFFFFFFFFFFFF“ není platné celé číslo"},
+        {"edLastChangeAfter", "cbLastChangeAfter", "32.13.x", "„32.13.x“ není platné datum"},
     };
     for (const auto &c : cases) {
         FinderFixture g;
@@ -268,7 +269,7 @@ TEST(FinderWindow, BadSizeOrDateTextShowsTheErrorAndStartsNothing) {
             g.box(c.box)->setChecked(true);
         g.search(g.tree.path(), QStringLiteral("*.txt"));
         ASSERT_FALSE(g.prompts.messages().isEmpty()) << c.text;
-        EXPECT_EQ(g.prompts.messages().back(), QString::fromLatin1(c.message));
+        EXPECT_EQ(g.prompts.messages().back(), QString::fromUtf8(c.message));
         EXPECT_FALSE(g.finder->search().running());
         EXPECT_TRUE(g.button("StartBtn")->isEnabled());
         EXPECT_FALSE(g.button("StopBtn")->isEnabled());

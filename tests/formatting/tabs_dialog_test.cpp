@@ -130,7 +130,7 @@ TEST(TabsDialog, NotANumberShowsTheErrorAndChangesNothing) {
     TabsDialog d;
     d.set("1cm");
     d.set("one");
-    EXPECT_EQ(d.prompts.messages(), QStringList({"This is not a valid tab stop."}));
+    EXPECT_EQ(d.prompts.messages(), QStringList({QString::fromUtf8("Toto není platná zarážka tabulátoru.")}));
     EXPECT_EQ(d.positions(), QList<int>({28}));
 }
 

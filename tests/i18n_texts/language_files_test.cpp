@@ -4,6 +4,7 @@
 #include "i18n/language_check.h"
 #include "i18n/language_keys.h"
 #include "platform/codepage/codepage.h"
+#include "platform/error/error.h"
 #include "platform/inifile/inifile.h"
 #include "support/temp_folder.h"
 
@@ -105,12 +106,39 @@ TEST(LanguageKeys, HoldEachKeyOnceWithADefaultInWindows1250)
         EXPECT_EQ(ru4::i18n::findLanguageKey(QString::fromLatin1(k.section).toLower(), QString::fromLatin1(k.key).toUpper()),
                   &k);
     }
-    EXPECT_EQ(sections, (QSet<QString>{"NASTAVENI", "SIFROVANI", "OBNOVA"}));
+    EXPECT_EQ(sections, (QSet<QString>{"NASTAVENI", "SIFROVANI", "OBNOVA", "CHYBY"}));
     for (const char *id : {"NASTAVENI/soubor", "NASTAVENI/zprava19", "NASTAVENI/objektdlg", "NASTAVENI/ok",
-                           "SIFROVANI/chybazavreni", "OBNOVA/zahoditotazka"})
+                           "SIFROVANI/chybazavreni", "OBNOVA/zahoditotazka", "CHYBY/pocetsloupcu", "CHYBY/nelzecist"})
         EXPECT_TRUE(seen.contains(u8(id))) << id;
     EXPECT_FALSE(seen.contains(u8("NASTAVENI/zprava8"))) << "entry 8 is shown nowhere";
     EXPECT_EQ(ru4::i18n::sectionText(nullptr, ru4::i18n::kRecoverySection, "cas"), u8("Čas"));
+}
+
+TEST(ErrorTexts, AreMadeInTheLanguageOfTheSourceWithTheArgumentsInTheirPlaces)
+{
+    // Every error text has its English text with the same places as the Czech one.
+    for (const ru4::ErrorText &t : ru4::errorTexts()) {
+        EXPECT_STREQ(ru4::i18n::findLanguageKey(QStringLiteral("chyby"), QString::fromLatin1(t.key))->defaultText, t.czech);
+        QString czech = u8(t.czech), english = u8(t.english);
+        for (int n = 1; n <= 9; ++n) {
+            const QString place = QStringLiteral("%%1").arg(n);
+            EXPECT_EQ(czech.count(place), english.count(place)) << t.key;
+        }
+    }
+    // A reason that is an error of its own is put into the same language; a file name holding
+    // a place mark stays as it is.
+    const ru4::Error error(ru4::ErrorKey::CannotCreateFile, QStringLiteral("/tmp/%2.rtf"),
+                           ru4::Error(ru4::ErrorKey::ItIsAFolder));
+    EXPECT_EQ(error.message(), QStringLiteral("Cannot create file \"/tmp/%2.rtf\". It is a folder."));
+    EXPECT_EQ(ru4::i18n::errorMessage(nullptr, error), u8("Soubor „/tmp/%2.rtf“ nelze vytvořit. Je to složka."));
+    ru4::test::TempFolder dir;
+    const auto file = ru4::i18n::openLanguageFile(dir.write(
+        QStringLiteral("x.ini"), "[CHYBY]\r\nnelzevytvorit=%2 -- %1\r\njeslozka=Folder!\r\n"));
+    EXPECT_EQ(ru4::i18n::errorMessage(file.get(), error), QStringLiteral("Folder! -- /tmp/%2.rtf"));
+    // A key the file lacks keeps the Czech text; an error made of a finished text keeps it.
+    EXPECT_EQ(ru4::i18n::errorMessage(file.get(), ru4::Error(ru4::ErrorKey::ColumnCount, 64)),
+              u8("Počet sloupců musí být mezi 1 a 64."));
+    EXPECT_EQ(ru4::i18n::errorMessage(file.get(), ru4::Error(QStringLiteral("as it is"))), QStringLiteral("as it is"));
 }
 
 TEST(LanguageKeys, ReadsOfUnlistedKeysAreRecorded)

@@ -305,20 +305,22 @@ TEST(InsertPicture, BadFilesAndCancelInsertNothing) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);  // no writer: a read would wait
     const struct {
         QString path;
-        const char *message;
+        QString message;
     } cases[] = {
-        {broken, "cannot be read"},
-        {text, "Unknown picture file extension (.txt)"},
-        {f.dir.write("fake.wmf", "not a metafile at all"), "cannot be read"},
-        {f.dir.file("missing.bmp"), "Cannot open file"},
-        {pipe, "Cannot open file"},
+        // The window shows the built-in Czech texts, with the file's name.
+        {broken, "„" + broken + "“ nelze přečíst"},
+        {text, "Neznámá přípona souboru obrázku (.txt)"},
+        {f.dir.file("fake.wmf"), "„" + f.dir.file("fake.wmf") + "“ nelze přečíst. Není to metasoubor."},
+        {f.dir.file("missing.bmp"), "„" + f.dir.file("missing.bmp") + "“ nelze otevřít."},
+        {pipe, "„" + pipe + "“ nelze otevřít."},
     };
+    f.dir.write("fake.wmf", "not a metafile at all");
     for (const auto &c : cases) {
         f.prompts.clear();
         f.prompts.answerFile(c.path);
         click(f.item("Obrazek1"));
         ASSERT_EQ(f.prompts.messages().size(), 1);
-        EXPECT_TRUE(f.prompts.messages()[0].contains(QLatin1String(c.message))) << f.prompts.messages()[0].toStdString();
+        EXPECT_TRUE(f.prompts.messages()[0].contains(c.message)) << f.prompts.messages()[0].toStdString();
     }
     f.prompts.answerFile(std::nullopt);
     click(f.item("Obrazek1"));
@@ -384,7 +386,7 @@ TEST(InsertObject, ProgramsAreNeverOpenedAndNewObjectsAreBlank) {
                                 [&](QWidget *w) { w->findChild<QPushButton *>("OpenBtn")->click(); });
     EXPECT_TRUE(f.shell->opened.isEmpty());
     ASSERT_EQ(f.prompts.messages().size(), 1);
-    EXPECT_TRUE(f.prompts.messages()[0].contains("Programs are not run from a document"));
+    EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("Programy se z dokumentu nespouštějí")));
 
     // Create new: a blank picture shown as itself, an empty text document as its icon.
     RichEdit editor;
@@ -429,7 +431,7 @@ TEST(InsertObject, AProgramLabelWithATrailingBlankIsNotOpened) {
                                                 [&](QWidget *w) { w->findChild<QPushButton *>("OpenBtn")->click(); }));
         EXPECT_TRUE(f.shell->opened.isEmpty()) << f.shell->opened.join('|').toStdString();
         ASSERT_EQ(f.prompts.messages().size(), 1);
-        EXPECT_TRUE(f.prompts.messages()[0].contains("Programs are not run from a document"));
+        EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("Programy se z dokumentu nespouštějí")));
     }
 }
 
@@ -452,7 +454,7 @@ TEST(InsertObject, SaveCopyRefusesATargetThatIsNoRegularFile) {
                                                 [&](QWidget *w) { w->findChild<QPushButton *>("SaveBtn")->click(); }));
         ASSERT_EQ(f.prompts.messages().size(), 1);
         EXPECT_TRUE(f.prompts.messages()[0].contains(target)) << f.prompts.messages()[0].toStdString();
-        EXPECT_TRUE(f.prompts.messages()[0].contains("It is a pipe, not a file.")) << f.prompts.messages()[0].toStdString();
+        EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("Je to roura, ne soubor."))) << f.prompts.messages()[0].toStdString();
         struct stat st{};
         ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -8,6 +8,7 @@
 #include "platform/rtf/rtf_clipboard.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -113,13 +114,14 @@ TEST(InsertTable, BadFieldsInsertNothing) {
     struct Case {
         const char *columns, *rows, *step, *message;
     };
+    // The test window has no language file: the built-in Czech texts.
     const Case cases[] = {
-        {"x", "2", "1000", "'x' is not a valid integer value"},
-        {"2", "", "1000", "'' is not a valid integer value"},
-        {"0", "2", "1000", "The number of columns must be between 1 and 64."},
-        {"65", "2", "1000", "The number of columns must be between 1 and 64."},
-        {"2", "-1", "1000", "The number of rows must be between 1 and 3000."},
-        {"2", "2", "0", "The column width must be between 1 and 31680 twips."},
+        {"x", "2", "1000", "„x“ není platné celé číslo"},
+        {"2", "", "1000", "„“ není platné celé číslo"},
+        {"0", "2", "1000", "Počet sloupců musí být mezi 1 a 64."},
+        {"65", "2", "1000", "Počet sloupců musí být mezi 1 a 64."},
+        {"2", "-1", "1000", "Počet řádků musí být mezi 1 a 3000."},
+        {"2", "2", "0", "Šířka sloupce musí být od 1 do 31680 twipů."},
     };
     InsertingFixture f;
     f.open();
@@ -134,6 +136,33 @@ TEST(InsertTable, BadFieldsInsertNothing) {
         EXPECT_EQ(f.prompts.messages(), QStringList{QString::fromUtf8(c.message)}) << c.columns << c.rows << c.step;
         EXPECT_EQ(f.text(), "abc XYZ");
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    }
+}
+
+TEST(InsertTable, TheRefusalIsInTheLanguageChosenWhenItIsShown) {
+    InsertingFixture f;
+    for (const char *file : {"cz.ini", "sk.ini", "gb.ini"})
+        QFile::copy(QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/") + QLatin1String(file),
+                    f.dir.file(QStringLiteral("jazyky/") + QLatin1String(file)));
+    f.open();
+    struct Step {
+        const char *menuItem, *message;
+    };
+    const Step steps[] = {
+        {"slovensky1", "Počet stĺpcov musí byť medzi 1 a 64."},
+        {"Anglicky1", "The number of columns must be between 1 and 64."},
+        {"cesky1", "Počet sloupců musí být mezi 1 a 64."},
+        {"slovensky1", "Počet stĺpcov musí byť medzi 1 a 64."},
+    };
+    for (const Step &step : steps) {
+        // The language changes while the window runs; the next refusal follows it.
+        click(f.item(step.menuItem));
+        click(f.item("tabulka1"));
+        f.prompts.clear();
+        f.form10()->Edit1()->setText("70");
+        f.form10()->Button1()->click();
+        EXPECT_EQ(f.prompts.messages(), QStringList{QString::fromUtf8(step.message)}) << step.menuItem;
+        EXPECT_EQ(f.text(), "abc XYZ");
     }
 }
 

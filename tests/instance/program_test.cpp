@@ -67,8 +67,9 @@ TEST(ProgramHandOver, MissingPathOpensNoTabAndTheErrorNamesTheMissingFile) {
     // No tab is left behind; the error names the file and says that the folder has none such.
     EXPECT_EQ(first->waitForLine("handled"), "handled 0 0 ");
     const QString message = first->waitForLine("message");
-    EXPECT_EQ(message, "message Cannot open file \"" + folder + "/gone.txt\". The folder \"" + folder +
-                           "\" has no file of that name.");
+    // The program has no language file here: the built-in Czech text.
+    EXPECT_EQ(message, QString::fromUtf8("message Soubor „") + folder + QString::fromUtf8("/gone.txt“ nelze otevřít. Ve složce „") +
+                           folder + QString::fromUtf8("“ žádný soubor toho jména není."));
 }
 
 TEST(ProgramHandOver, StartingTheProgramAgainWithoutAPathOpensNoTab) {

@@ -244,7 +244,7 @@ TEST(OfficeExports, MissingLibreOfficeGivesAClearErrorAndChangesNothing) {
     f.prompts.clear();
     ASSERT_TRUE(click(f.item("DoOpenOffice1")));
     ASSERT_EQ(f.prompts.messages().size(), 1);
-    EXPECT_TRUE(f.prompts.messages().first().contains(QStringLiteral("install libreoffice-writer")));
+    EXPECT_TRUE(f.prompts.messages().first().contains(QString::fromUtf8("nainstalujte libreoffice-writer")));
 
     // Without a document tab the word processor export does nothing at all.
     f.tabs().destroyActive();

@@ -225,12 +225,12 @@ TEST(LibraryDownload, FailuresShowAClearErrorAndLeaveTheChosenFileUntouched) {
         const char *error;
     } cases[] = {
         {"status 500", [](test::HttpTestServer &s) { s.reply("/knihy/7.ru4", "oops", 500); }, "500"},
-        {"stall", [](test::HttpTestServer &s) { s.stall("/knihy/7.ru4"); }, "stopped answering"},
+        {"stall", [](test::HttpTestServer &s) { s.stall("/knihy/7.ru4"); }, "server přestal odpovídat"},
         {"missing", [](test::HttpTestServer &s) { s.forget("/knihy/7.ru4"); }, "404"},
         {"redirect",
          [](test::HttpTestServer &s) { s.replyWithHeaders("/knihy/7.ru4", "moved", 302, {{"Location", "/x.ru4"}}); },
          "302"},
-        {"empty", [](test::HttpTestServer &s) { s.reply("/knihy/7.ru4", ""); }, "empty work"},
+        {"empty", [](test::HttpTestServer &s) { s.reply("/knihy/7.ru4", ""); }, "server poslal prázdné dílo"},
     };
     for (const auto &c : cases) {
         OnlineFixture f;
@@ -247,7 +247,7 @@ TEST(LibraryDownload, FailuresShowAClearErrorAndLeaveTheChosenFileUntouched) {
         w.StringGrid1->cellDoubleClicked(0, 0);
         const QStringList messages = f.prompts.messages();
         ASSERT_EQ(messages.size(), 1) << c.name;
-        EXPECT_TRUE(messages[0].contains(QString::fromLatin1(c.error))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.error))) << messages[0].toStdString();
         EXPECT_EQ(f.dir.read("mine.ru4"), "my own work") << c.name;
         EXPECT_EQ(f.tabs().count(), 0);
         EXPECT_FALSE(QDir(f.dir.path()).entryList(QDir::Hidden | QDir::Files).join(',').contains(".part")) << c.name;
@@ -277,7 +277,7 @@ TEST(LibraryReplies, BadRepliesAreShownAsErrorsAndNeverCrash) {
         f.library().Button1->click();
         const QStringList messages = f.prompts.messages();
         ASSERT_EQ(messages.size(), 1) << c.reply.constData();
-        EXPECT_TRUE(messages[0].startsWith("The library server sent a bad reply")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("Server knihovny poslal chybnou odpověď"))) << messages[0].toStdString();
     }
 }
 
@@ -396,7 +396,7 @@ TEST(LibraryUpload, ARefusedFtpLogInIsAnErrorWithoutThePassword) {
     w.Button5->click();
     const QStringList messages = f.prompts.messages();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("refused the log-in")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("server odmítl přihlášení"))) << messages[0].toStdString();
     EXPECT_FALSE(messages[0].contains("wrongpass"));
 }
 
@@ -415,7 +415,7 @@ TEST(LibraryUpload, AnIdentifierThatWouldLeaveTheFolderIsABadReply) {
     f.prompts.answerFile(f.dir.write("w.ru4", "w"));
     w.Button5->click();
     ASSERT_EQ(f.prompts.messages().size(), 1);
-    EXPECT_TRUE(f.prompts.messages()[0].startsWith("The library server sent a bad reply"));
+    EXPECT_TRUE(f.prompts.messages()[0].startsWith(QString::fromUtf8("Server knihovny poslal chybnou odpověď")));
     EXPECT_FALSE(ftp.commands().join(',').contains("APPE"));
 }
 
@@ -509,7 +509,7 @@ TEST(LibraryRefresh, AServerThatNeverFinishesEndsAtTheDeadlineQuietlyAtStartUp) 
     click(f.item("Otevrit3"));
     const QStringList messages = f.prompts.messages();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("did not finish within 2 s")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("přenos neskončil do 2 s"))) << messages[0].toStdString();
 }
 
 TEST(LibraryDownload, StornoBesideTheGaugeCancelsATransferAndKeepsTheChosenFile) {
@@ -538,7 +538,7 @@ TEST(LibraryDownload, StornoBesideTheGaugeCancelsATransferAndKeepsTheChosenFile)
     EXPECT_TRUE(w.Storno1->isHidden());
     const QStringList messages = f.prompts.messages();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("cancelled")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("přenos byl zrušen"))) << messages[0].toStdString();
     EXPECT_EQ(f.dir.read("mine.ru4"), "my own work");
     EXPECT_EQ(f.tabs().count(), 0);
 }

@@ -97,7 +97,7 @@ TEST(UpdateCheck, AMissingOrBadSignatureRunsNothingAndKeepsNoFile) {
         click(f.item("Novaverze1"));
         const QStringList messages = f.prompts.messages();
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].contains(signed_ ? "does not match" : "no signature")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(signed_ ? "nesouhlasí" : "nemá podpis"))) << messages[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(f.dir.file("RIraror.exe")));
         EXPECT_TRUE(f.form->isVisible());
         // Give a wrongly started installer every chance to show itself.
@@ -113,7 +113,7 @@ TEST(UpdateCheck, ServerFailuresEndTheCommandWithTheirMessage) {
         const char *error;
     } cases[] = {
         {"500", [](test::HttpTestServer &s) { s.reply("/programy/riraror.txt", "x", 500); }, "500"},
-        {"stall", [](test::HttpTestServer &s) { s.stall("/programy/riraror.txt"); }, "stopped answering"},
+        {"stall", [](test::HttpTestServer &s) { s.stall("/programy/riraror.txt"); }, "server přestal odpovídat"},
         {"installer 500", [](test::HttpTestServer &s) {
              s.reply("/programy/riraror.txt", "RU4 1.0");
              s.reply("/programy/RIraror.exe", "x", 500);
@@ -126,7 +126,7 @@ TEST(UpdateCheck, ServerFailuresEndTheCommandWithTheirMessage) {
         click(f.item("Novaverze1"));
         const QStringList messages = f.prompts.messages();
         ASSERT_EQ(messages.size(), 1) << c.name;
-        EXPECT_TRUE(messages[0].contains(QString::fromLatin1(c.error))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.error))) << messages[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(f.dir.file("RIraror.exe")));
     }
 }
@@ -150,7 +150,7 @@ TEST(UpdateCheck, StornoBesideTheMainBarCancelsTheInstallerDownloadAndRunsNothin
     EXPECT_TRUE(shownBeside);
     const QStringList messages = f.prompts.messages();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("cancelled")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("přenos byl zrušen"))) << messages[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(f.dir.file("RIraror.exe")));
     EXPECT_FALSE(f.form->findChild<QPushButton *>(QStringLiteral("Storno1"))->isVisible());
     EXPECT_FALSE(QFileInfo::exists(f.outside.file("marker")));

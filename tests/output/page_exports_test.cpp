@@ -232,7 +232,7 @@ TEST(PageExports, SelectedPageCommandsWithoutASelectedPageShowTheErrorAndWriteNo
         // The error, and no file dialog before it.
         ASSERT_EQ(f.prompts.shown().size(), 1);
         ASSERT_EQ(f.prompts.messages().size(), 1);
-        EXPECT_TRUE(f.prompts.messages()[0].contains(QStringLiteral("No page is selected")));
+        EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("Není vybrána žádná stránka")));
         EXPECT_EQ(f.files(f.dir.path()), before);
     }
     EXPECT_TRUE(f.shell->opened.isEmpty());
@@ -249,7 +249,7 @@ TEST(PageExports, APreviewWithoutPagesWritesNothing) {
         // The error, and no file dialog before it.
         ASSERT_EQ(f.prompts.shown().size(), 1);
         ASSERT_EQ(f.prompts.messages().size(), 1);
-        EXPECT_TRUE(f.prompts.messages()[0].contains(QStringLiteral("no pages")));
+        EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("Náhled nemá žádné stránky")));
         EXPECT_EQ(f.files(f.dir.path()), before);
     }
     EXPECT_TRUE(f.shell->opened.isEmpty());
@@ -583,8 +583,9 @@ TEST(PageExports, ExportsRefuseATargetThatIsNoRegularFile) {
             f.prompts.answerFile(target);
             f.run(name);
             ASSERT_EQ(f.prompts.messages().size(), 1);
-            EXPECT_TRUE(f.prompts.messages()[0].contains(u'"' + target + u'"')) << f.prompts.messages()[0].toStdString();
-            EXPECT_TRUE(f.prompts.messages()[0].contains(QLatin1String("It is a pipe, not a file.")));
+            EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("„") + target + QString::fromUtf8("“")))
+                << f.prompts.messages()[0].toStdString();
+            EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("Je to roura, ne soubor.")));
             struct stat st{};
             ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
             EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -130,7 +130,8 @@ TEST(Printing, PrintingIntoAPipeIsRefused) {
     });
     click(f.item("tisk1"));
     ASSERT_EQ(f.prompts.messages().size(), 1);
-    EXPECT_TRUE(f.prompts.messages()[0].contains(u'"' + pipe + u'"')) << f.prompts.messages()[0].toStdString();
+    EXPECT_TRUE(f.prompts.messages()[0].contains(QString::fromUtf8("„") + pipe + QString::fromUtf8("“")))
+        << f.prompts.messages()[0].toStdString();
     struct stat st{};
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -259,7 +259,7 @@ TEST(SystemPanel, AnIconThatIsNoPictureIsReportedAndNothingChanges) {
     panel.ComboBox1->setCurrentIndex(1);
     emit panel.ComboBox1->textActivated(panel.ComboBox1->currentText());
     ASSERT_EQ(f.prompts.messages().size(), 1);
-    EXPECT_TRUE(f.prompts.messages()[0].startsWith(QStringLiteral("The picture \"") + f.dir.file("icon/2.ico")));
+    EXPECT_TRUE(f.prompts.messages()[0].startsWith(QString::fromUtf8("Obrázek „") + f.dir.file("icon/2.ico") + QString::fromUtf8("“ nelze přečíst.")));
     EXPECT_EQ(IniFile(f.settingsPath()).readString("NASTAVENI", "icon", "unset"), QStringLiteral("unset"));
     EXPECT_FALSE(QFileInfo::exists(f.xdg.file("data/applications/ru4.desktop")));
 }
@@ -296,7 +296,7 @@ TEST(SystemPanel, AboutTextIsInfoTxtAndTheProgramsPath) {
     QFile::remove(f.dir.file("info.txt"));
     click(f.item("Oprogramu1"));
     ASSERT_EQ(f.prompts.messages().size(), 1);
-    EXPECT_TRUE(f.prompts.messages()[0].startsWith(QStringLiteral("Cannot open file \"") + f.dir.file("info.txt")));
+    EXPECT_TRUE(f.prompts.messages()[0].startsWith(QString::fromUtf8("Soubor „") + f.dir.file("info.txt") + QString::fromUtf8("“ nelze otevřít.")));
 }
 
 TEST(SystemPanel, TheShippedFolderHasThreeDistinctIconsAndTheAboutText) {

@@ -41,8 +41,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Vypnout1", "PowerOff", "PowerOff True", "The computer cannot be shut down."},
-    {"Restartova1", "Reboot", "Reboot True", "The computer cannot be restarted."},
+    {"Vypnout1", "PowerOff", "PowerOff True", "Počítač nelze vypnout."},
+    {"Restartova1", "Reboot", "Reboot True", "Počítač nelze restartovat."},
 };
 
 TEST(PowerProgram, TheRequestEndsTheProgramWithEveryWindow) {
@@ -79,7 +79,7 @@ TEST(PowerProgram, ARefusalAfterTheWindowClosedIsShownAndTheProgramEnds) {
         const QStringList lines = child->lines();
         const QStringList messages = lines.filter(QRegularExpression("^message "));
         ASSERT_EQ(messages.size(), 1) << lines.join('\n').toStdString() << "\n" << bus.log().join('\n').toStdString();
-        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("message ") + QString::fromLatin1(c.refusal)))
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("message ") + QString::fromUtf8(c.refusal)))
             << messages[0].toStdString();
         // The message came before the end.
         EXPECT_LT(lines.indexOf(messages[0]), lines.indexOf("ended 0")) << lines.join('\n').toStdString();

@@ -68,7 +68,7 @@ TEST(PowerCommands, ARefusalIsShownAndTheWindowStays) {
         f.form->show();
         click(f.panelItem("Vypnout1"));
         ASSERT_EQ(f.prompts.messages().size(), 1);
-        EXPECT_TRUE(f.prompts.messages()[0].startsWith(QStringLiteral("The computer cannot be shut down. ")));
+        EXPECT_TRUE(f.prompts.messages()[0].startsWith(QString::fromUtf8("Počítač nelze vypnout. ")));
         EXPECT_TRUE(f.form->isVisible());
     }
     ASSERT_TRUE(bus.startLogind(R"({"CanPowerOff": "na", "CanReboot": "no", "CanSuspend": "no"})"));
@@ -76,9 +76,10 @@ TEST(PowerCommands, ARefusalIsShownAndTheWindowStays) {
         const char *item;
         const char *message;
     } cases[] = {
-        {"Vypnoutwin1", "The computer cannot be shut down. The system does not offer it."},
-        {"Restartova1", "The computer cannot be restarted. This user is not allowed to do it."},
-        {"Uspat1", "The computer cannot be suspended. This user is not allowed to do it."},
+        // The built-in Czech texts of the test window.
+        {"Vypnoutwin1", "Počítač nelze vypnout. Systém to nenabízí."},
+        {"Restartova1", "Počítač nelze restartovat. Tento uživatel to nesmí."},
+        {"Uspat1", "Počítač nelze uspat. Tento uživatel to nesmí."},
     };
     for (const auto &c : cases) {
         SystemFixture f;
@@ -86,7 +87,7 @@ TEST(PowerCommands, ARefusalIsShownAndTheWindowStays) {
         f.form->show();
         bus.markLog();
         click(f.panelItem(c.item));
-        EXPECT_EQ(f.prompts.messages(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(f.prompts.messages(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(bus.calls().size(), 1) << c.item;  // the question only
         EXPECT_TRUE(f.form->isVisible());
     }
@@ -104,7 +105,7 @@ TEST(PowerCommands, LogOffWithoutASessionIsShown) {
     // The mock names a path for any session; one that does not exist is found out before the
     // window closes.
     ASSERT_EQ(f.prompts.messages().size(), 1);
-    EXPECT_TRUE(f.prompts.messages()[0].startsWith(QStringLiteral("The session cannot be ended. ")));
+    EXPECT_TRUE(f.prompts.messages()[0].startsWith(QString::fromUtf8("Relaci nelze ukončit. ")));
     EXPECT_TRUE(f.form->isVisible());
     EXPECT_FALSE(bus.calls().contains(QStringLiteral("Terminate")));
 }

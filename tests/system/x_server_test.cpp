@@ -128,9 +128,9 @@ TEST(XServerCommands, MonitorPowerFollowsTheCommandsWhereTheServerHasDpms) {
         const char *state;    // in xset q
         const char *refused;  // the message without DPMS
     } cases[] = {
-        {"Vypnoutmonitor1", "Monitor is Off", "The monitor cannot be switched off."},
-        {"Monitordostandby1", "Monitor is in Standby", "The monitor cannot be switched off."},
-        {"Zapnutimonitoru1", "Monitor is On", "The monitor cannot be switched on."},
+        {"Vypnoutmonitor1", "Monitor is Off", "Monitor nelze vypnout."},
+        {"Monitordostandby1", "Monitor is in Standby", "Monitor nelze vypnout."},
+        {"Zapnutimonitoru1", "Monitor is On", "Monitor nelze zapnout."},
     };
     for (const auto &c : cases) {
         f.prompts.clear();
@@ -140,8 +140,8 @@ TEST(XServerCommands, MonitorPowerFollowsTheCommandsWhereTheServerHasDpms) {
             EXPECT_TRUE(output("xset", {"q"}).contains(QLatin1String(c.state))) << c.item;
         } else {
             EXPECT_EQ(f.prompts.messages(),
-                      QStringList{QLatin1String(c.refused) +
-                                  QStringLiteral(" The X server offers no monitor power control (DPMS).")})
+                      QStringList{QString::fromUtf8(c.refused) +
+                                  QString::fromUtf8(" Server X neumí řídit napájení monitoru (DPMS).")})
                 << c.item;
         }
     }
@@ -157,17 +157,18 @@ TEST(XServerCommands, WithoutAnXServerEachCommandSaysSo) {
         const char *item;
         const char *message;
     } cases[] = {
-        {"Vypnoutmonitor1", "The monitor cannot be switched off."},
-        {"Zapnutimonitoru1", "The monitor cannot be switched on."},
-        {"Zapnout1", "The screen saver cannot be switched on."},
-        {"Vypnout2", "The screen saver cannot be switched off."},
-        {"Levak1", "The mouse buttons cannot be set."},
+        // The built-in Czech texts of the test window.
+        {"Vypnoutmonitor1", "Monitor nelze vypnout."},
+        {"Zapnutimonitoru1", "Monitor nelze zapnout."},
+        {"Zapnout1", "Spořič obrazovky nelze zapnout."},
+        {"Vypnout2", "Spořič obrazovky nelze vypnout."},
+        {"Levak1", "Tlačítka myši nelze nastavit."},
     };
     for (const auto &c : cases) {
         f.prompts.clear();
         click(f.panelItem(c.item));
         EXPECT_EQ(f.prompts.messages(),
-                  QStringList{QLatin1String(c.message) + QStringLiteral(" There is no X server (DISPLAY is not set).")});
+                  QStringList{QString::fromUtf8(c.message) + QString::fromUtf8(" Není žádný server X (proměnná DISPLAY není nastavena).")});
     }
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
@@ -195,13 +196,13 @@ TEST(MouseButtons, OnGnomeTheHandIsTheDesktopsOwnSetting) {
                                             "set org.gnome.desktop.peripherals.mouse left-handed false\n"));
     bin.write("refuse", "");
     click(f.panelItem("Levak1"));
-    EXPECT_EQ(f.prompts.messages(), QStringList{QStringLiteral("The mouse buttons cannot be set. No such key")});
+    EXPECT_EQ(f.prompts.messages(), QStringList{QString::fromUtf8("Tlačítka myši nelze nastavit. No such key")});
     // Another desktop: the X server's buttons.
     f.prompts.clear();
     qputenv("XDG_CURRENT_DESKTOP", "XFCE");
     click(f.panelItem("Levak1"));
     EXPECT_EQ(f.prompts.messages(),
-              QStringList{QStringLiteral("The mouse buttons cannot be set. There is no X server (DISPLAY is not set).")});
+              QStringList{QString::fromUtf8("Tlačítka myši nelze nastavit. Není žádný server X (proměnná DISPLAY není nastavena).")});
     qputenv("PATH", path);
     qunsetenv("XDG_CURRENT_DESKTOP");
     if (!display.isEmpty())

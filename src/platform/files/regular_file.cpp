@@ -15,17 +15,19 @@
 namespace ru4::files {
 
 namespace {
-QString kindProblem(mode_t mode) {
+Error kindReason(mode_t mode) {
     if (S_ISDIR(mode))
-        return QStringLiteral("It is a folder.");
+        return Error(ErrorKey::ItIsAFolder);
     if (S_ISFIFO(mode))
-        return QStringLiteral("It is a pipe, not a file.");
+        return Error(ErrorKey::ItIsAPipe);
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("It is a device, not a file.");
+        return Error(ErrorKey::ItIsADevice);
     if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a file.");
-    return QStringLiteral("It is not a regular file.");
+        return Error(ErrorKey::ItIsASocket);
+    return Error(ErrorKey::NotARegularFile);
 }
+
+QString kindProblem(mode_t mode) { return kindReason(mode).message(); }
 }  // namespace
 
 bool isRegularFile(const QString &path) {
@@ -34,6 +36,14 @@ bool isRegularFile(const QString &path) {
 }
 
 bool openRegularFile(QFile &file, const QString &path, QString *problem) {
+    ErrorArgument reason;
+    const bool opened = openRegularFile(file, path, &reason);
+    if (!opened && problem)
+        *problem = reason.text();
+    return opened;
+}
+
+bool openRegularFile(QFile &file, const QString &path, ErrorArgument *problem) {
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a pipe with no writer returns at once instead of waiting for one.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -45,7 +55,7 @@ bool openRegularFile(QFile &file, const QString &path, QString *problem) {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (problem)
-            *problem = kindProblem(st.st_mode);
+            *problem = kindReason(st.st_mode);
         ::close(fd);
         return false;
     }
@@ -68,19 +78,23 @@ QString sourceProblem(const QString &path) {
     return S_ISREG(st.st_mode) ? QString() : kindProblem(st.st_mode);
 }
 
-QString targetProblem(const QString &path) {
+std::optional<ErrorArgument> targetReason(const QString &path) {
     if (path.isEmpty())
         return systemReason(ENOENT);
     struct stat st{};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? QString() : systemReason(errno);
-    return S_ISREG(st.st_mode) ? QString() : kindProblem(st.st_mode);
+        return errno == ENOENT ? std::nullopt : std::optional<ErrorArgument>(systemReason(errno));
+    return S_ISREG(st.st_mode) ? std::nullopt : std::optional<ErrorArgument>(kindReason(st.st_mode));
+}
+
+QString targetProblem(const QString &path) {
+    const std::optional<ErrorArgument> reason = targetReason(path);
+    return reason ? reason->text() : QString();
 }
 
 void checkTarget(const QString &path) {
-    const QString problem = targetProblem(path);
-    if (!problem.isEmpty())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, problem));
+    if (const std::optional<ErrorArgument> reason = targetReason(path))
+        throw Error(ErrorKey::CannotCreateFile, path, *reason);
 }
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -113,14 +127,14 @@ void replaceFile(const QString &path, const QByteArray &bytes) {
             break;
     }
     if (fd < 0)
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemReason(errno)));
-    auto fail = [&](int error, const char *what) {
+        throw Error(ErrorKey::CannotCreateFile, path, systemReason(errno));
+    auto fail = [&](int error, ErrorKey what) {
         ::close(fd);
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, systemReason(error)));
+        throw Error(what, path, systemReason(error));
     };
     if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
-        fail(errno, "Cannot create file");
+        fail(errno, ErrorKey::CannotCreateFile);
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -128,24 +142,24 @@ void replaceFile(const QString &path, const QByteArray &bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            fail(n < 0 ? errno : ENOSPC, "Cannot write file");
+            fail(n < 0 ? errno : ENOSPC, ErrorKey::CannotWriteFile);
         p += n;
         left -= n;
     }
     // Space that a file system only reserves at the flush (delayed allocation) is reported here.
     if (::fsync(fd) != 0 && errno != EINVAL)
-        fail(errno, "Cannot write file");
+        fail(errno, ErrorKey::CannotWriteFile);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, systemReason(error)));
+        throw Error(ErrorKey::CannotWriteFile, path, systemReason(error));
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemReason(error)));
+        throw Error(ErrorKey::CannotCreateFile, path, systemReason(error));
     }
 }
 

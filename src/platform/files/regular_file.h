@@ -4,8 +4,11 @@
 // and the check itself never blocks. A writer that saves through a temporary file and a rename
 // would replace whatever the name held (a device node, a pipe); such a target is refused instead.
 
+#include "platform/error/error.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 class QFile;
 class QIODevice;
@@ -19,6 +22,9 @@ bool isRegularFile(const QString &path);
 // step: the file is opened without waiting for a writer and its kind is checked on the opened
 // descriptor. On failure returns false and sets *problem (when given) to a short reason.
 bool openRegularFile(QFile &file, const QString &path, QString *problem = nullptr);
+// The same, with the reason as an argument of an error: a reason of the program's own (a pipe, a
+// device) is put into words in the language the error is shown in.
+bool openRegularFile(QFile &file, const QString &path, ErrorArgument *problem);
 
 // Why path may not be read as a source: empty when it names a regular file (links followed),
 // else a short reason ("It is a pipe, not a file.", the system's reason when it cannot be looked
@@ -30,6 +36,7 @@ QString sourceProblem(const QString &path);
 // is a regular file or does not exist yet (a dangling link counts as not existing); else a short
 // reason ("It is a device, not a file."). Never blocks.
 QString targetProblem(const QString &path);
+std::optional<ErrorArgument> targetReason(const QString &path);
 
 // Throws ru4::Error "Cannot create file "<path>". <reason>" when targetProblem() has a reason.
 // Every writer that replaces its target through a temporary file and a rename calls it first.

@@ -20,9 +20,9 @@ bool sodiumReady() {
 
 QByteArray readPublicKey(const QString &path) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
-        throw Error(QStringLiteral("Cannot open the public key \"%1\". %2").arg(path, problem));
+        throw Error(ErrorKey::PublicKeyOpen, path, problem);
     const QByteArray content = file.read(4096);
     if (content.size() == kPublicKeyBytes)
         return content;
@@ -33,7 +33,7 @@ QByteArray readPublicKey(const QString &path) {
     const auto base64 = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (base64 && base64.decoded.size() == kPublicKeyBytes)
         return base64.decoded;
-    throw Error(QStringLiteral("The file \"%1\" holds no public key.").arg(path));
+    throw Error(ErrorKey::NoPublicKey, path);
 }
 
 bool verifySignature(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey) {
@@ -69,12 +69,10 @@ void downloadSigned(Client &client, const QUrl &url, const QString &target, cons
     try {
         signature = client.get(signatureUrl, 4096);
     } catch (const NotFound &) {
-        throw Error(QStringLiteral("The download \"%1\" has no signature (%2); it was deleted.")
-                        .arg(url.toString(QUrl::RemoveUserInfo), signatureUrl.toString(QUrl::RemoveUserInfo)));
+        throw Error(ErrorKey::NoSignature, url.toString(QUrl::RemoveUserInfo), signatureUrl.toString(QUrl::RemoveUserInfo));
     }
     if (!verifyFileSignature(pending.temporaryPath(), signature, publicKey))
-        throw Error(QStringLiteral("The signature of the download \"%1\" does not match; it was deleted.")
-                        .arg(url.toString(QUrl::RemoveUserInfo)));
+        throw Error(ErrorKey::BadSignature, url.toString(QUrl::RemoveUserInfo));
     pending.commit();
 }
 

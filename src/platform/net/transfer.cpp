@@ -238,28 +238,28 @@ void run(Job &job, const TransferEvents &events, Wait wait, QObject *cancelContr
     relay.finish();
 }
 
-[[noreturn]] void fail(const QUrl &url, const QString &what) {
-    throw Error(QStringLiteral("%1: %2").arg(hostOf(url), what));
+[[noreturn]] void fail(const QUrl &url, const ErrorArgument &what) {
+    throw Error(ErrorKey::HostSays, hostOf(url), what);
 }
 
 void check(Job &job, const QUrl &url, const Timeouts &timeouts) {
     if (job.tooLarge)
-        fail(url, QStringLiteral("the reply is larger than %1 bytes.").arg(job.maxBytes));
+        fail(url, Error(ErrorKey::ReplyTooLarge, job.maxBytes));
     if (job.writeFailed)
-        fail(url, QStringLiteral("the file cannot be written: %1").arg(job.file ? job.file->errorString() : QString()));
+        fail(url, Error(ErrorKey::DownloadWriteFailed, job.file ? job.file->errorString() : QString()));
     switch (job.result) {
     case CURLE_OK:
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        fail(url, QStringLiteral("the server stopped answering (nothing for %1 s).").arg(timeouts.stallSeconds));
+        fail(url, Error(ErrorKey::Stalled, timeouts.stallSeconds));
     case CURLE_LOGIN_DENIED:
-        fail(url, QStringLiteral("the server refused the log-in."));
+        fail(url, Error(ErrorKey::LoginRefused));
     case CURLE_ABORTED_BY_CALLBACK:
         if (job.cancelled)
-            throw Cancelled(QStringLiteral("%1: %2").arg(hostOf(url), QStringLiteral("the transfer was cancelled.")));
+            throw Cancelled(ErrorKey::HostSays, hostOf(url), Error(ErrorKey::TransferCancelled));
         if (job.deadlineHit)
-            fail(url, QStringLiteral("the transfer did not finish within %1 s.").arg(job.deadlineSeconds));
-        fail(url, QStringLiteral("the transfer was cancelled."));
+            fail(url, Error(ErrorKey::TransferDeadline, job.deadlineSeconds));
+        fail(url, Error(ErrorKey::TransferCancelled));
     default: {
         const QString detail = job.error[0] ? QString::fromLocal8Bit(job.error) : QString::fromUtf8(curl_easy_strerror(job.result));
         fail(url, detail);
@@ -271,13 +271,13 @@ void check(Job &job, const QUrl &url, const Timeouts &timeouts) {
         // A redirect or any other answer that is not the file itself saves nothing.
         const QString line = job.statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : QString::fromLatin1(job.statusLine);
         if (status == 404)
-            throw NotFound(QStringLiteral("%1: %2").arg(hostOf(url), line));
-        fail(url, QStringLiteral("the server answered \"%1\" instead of the file.").arg(line));
+            throw NotFound(ErrorKey::HostSays, hostOf(url), line);
+        fail(url, Error(ErrorKey::ServerAnswered, line));
     }
     if (url.scheme().startsWith(QLatin1String("http")) && status >= 400) {
         const QString line = job.statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : QString::fromLatin1(job.statusLine);
         if (status == 404)
-            throw NotFound(QStringLiteral("%1: %2").arg(hostOf(url), line));
+            throw NotFound(ErrorKey::HostSays, hostOf(url), line);
         fail(url, line);
     }
 }
@@ -288,7 +288,7 @@ public:
         initCurlOnce();
         curl_ = curl_easy_init();
         if (!curl_)
-            throw Error(QStringLiteral("The network library cannot start a transfer."));
+            throw Error(ErrorKey::NetStart);
     }
     ~Handle() {
         curl_easy_cleanup(curl_);
@@ -319,7 +319,7 @@ void prepare(Handle &h, Job &job, const QUrl &url, const Timeouts &timeouts) {
 
 void prepareHttp(Handle &h, Job &job, const QUrl &url, const Timeouts &timeouts) {
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        throw Error(QStringLiteral("\"%1\" is not an HTTP or HTTPS address.").arg(hostOf(url)));
+        throw Error(ErrorKey::NotHttp, hostOf(url));
     prepare(h, job, url, timeouts);
     h.header("Accept: text/html, */*");
     h.header("Expect:");
@@ -359,7 +359,7 @@ QByteArray Client::get(const QUrl &url, qint64 maxBytes) {
 void Client::getToFile(const QUrl &url, const QString &path, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, path, file.errorString());
     Handle h;
     Job job;
     job.maxBytes = maxBytes;
@@ -374,7 +374,7 @@ void Client::getToFile(const QUrl &url, const QString &path, qint64 maxBytes) {
     try {
         check(job, url, timeouts);
         if (!file.flush())
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+            throw Error(ErrorKey::CannotWriteFile, path, file.errorString());
     } catch (...) {
         file.close();
         file.remove();
@@ -386,10 +386,10 @@ void Client::getToFile(const QUrl &url, const QString &path, qint64 maxBytes) {
 void Client::ftpAppend(const FtpAccount &account, const QString &directory, const QString &remoteName,
                        const QString &localFile) {
     if (account.server.scheme() != QLatin1String("ftp") && account.server.scheme() != QLatin1String("ftps"))
-        throw Error(QStringLiteral("\"%1\" is not an FTP address.").arg(hostOf(account.server)));
+        throw Error(ErrorKey::NotFtp, hostOf(account.server));
     QFile source(localFile);
     if (!source.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(localFile, source.errorString()));
+        throw Error(ErrorKey::CannotOpenFile, localFile, source.errorString());
     QUrl url = account.server;
     url.setUserInfo(QString());
     QString dir = directory;
@@ -442,7 +442,7 @@ PendingFile::PendingFile(const QString &target) : target_(target) {
     QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part"));
     temporary.setAutoRemove(false);
     if (!temporary.open())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(target, temporary.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, target, temporary.errorString());
     temporary_ = temporary.fileName();
     temporary.close();
 }
@@ -459,7 +459,7 @@ void PendingFile::commit() {
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary_).toStdString()),
                             std::filesystem::path(QFile::encodeName(target_).toStdString()), error);
     if (error)
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(target_, QString::fromStdString(error.message())));
+        throw Error(ErrorKey::CannotCreateFile, target_, QString::fromStdString(error.message()));
     committed_ = true;
 }
 

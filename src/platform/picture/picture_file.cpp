@@ -13,14 +13,14 @@ constexpr qint64 kMaxPictureFile = 256LL * 1024 * 1024;
 
 QByteArray readPictureFile(const QString &path) {
     QFile file;
-    QString problem;
+    ErrorArgument problem;
     if (!files::openRegularFile(file, path, &problem))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, problem));
+        throw Error(ErrorKey::CannotOpenFile, path, problem);
     if (file.size() > kMaxPictureFile)
-        throw Error(QStringLiteral("The picture \"%1\" is too large.").arg(path));
+        throw Error(ErrorKey::PictureTooLarge, path);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(ErrorKey::CannotReadFile, path, file.errorString());
     return bytes;
 }
 

@@ -113,12 +113,10 @@ void RichEdit::setStreamFormatBack() { streamFormat_ = StreamFormat::RichText; }
 void RichEdit::loadFromFile(const QString &path) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path),
-                             QFileInfo(path).isDir() ? QStringLiteral("It is a folder.") : file.errorString()));
+        throw Error(ErrorKey::CannotOpenFile, QDir::toNativeSeparators(path), QFileInfo(path).isDir() ? QStringLiteral("It is a folder.") : file.errorString());
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(ErrorKey::CannotReadFile, path, file.errorString());
     loadFromStream(data);
 }
 
@@ -172,7 +170,7 @@ void RichEdit::loadFromStream(const QByteArray &data) {
     if (plain)
         setStreamFormatBack();
     if (!limit.isEmpty())
-        throw Error(QStringLiteral("The document is too large to open: %1.").arg(limit));
+        throw Error(ErrorKey::TooLargeToOpen, limit);
 }
 
 void RichEdit::markLoaded() {
@@ -316,9 +314,9 @@ void RichEdit::saveToFile(const QString &path) {
     files::checkTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, path, file.errorString());
     if (!files::writeAll(file, data) || !file.flush() || !file.commit())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+        throw Error(ErrorKey::CannotWriteFile, path, file.errorString());
 }
 
 // --- line list ------------------------------------------------------------------------

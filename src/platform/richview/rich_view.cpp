@@ -65,16 +65,16 @@ void RichViewEdit::SaveRVF(const QString &path) {
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     if (info.isDir())
-        throw Error(QStringLiteral("Cannot create file \"%1\". It is a folder.").arg(shown));
+        throw Error(ErrorKey::CannotCreateFile, shown, Error(ErrorKey::ItIsAFolder));
     if (info.exists() && !info.isWritable())
-        throw Error(QStringLiteral("Cannot create file \"%1\". Access is denied.").arg(shown));
+        throw Error(ErrorKey::CannotCreateFile, shown, Error(ErrorKey::AccessDenied));
     const QByteArray bytes = saveRvfBytes();
     files::checkTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString()));
+        throw Error(ErrorKey::CannotCreateFile, shown, file.errorString());
     if (!files::writeAll(file, bytes) || !file.flush() || !file.commit())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString()));
+        throw Error(ErrorKey::CannotWriteFile, shown, file.errorString());
 }
 
 void RichViewEdit::Format() { document_->documentLayout()->documentSize(); }

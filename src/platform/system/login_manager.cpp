@@ -26,13 +26,13 @@ const char *methodOf(PowerAction action) {
     return "";
 }
 
-QString describe(PowerAction action) {
+ErrorKey describe(PowerAction action) {
     switch (action) {
-    case PowerAction::PowerOff: return QStringLiteral("The computer cannot be shut down.");
-    case PowerAction::Reboot: return QStringLiteral("The computer cannot be restarted.");
-    case PowerAction::Suspend: return QStringLiteral("The computer cannot be suspended.");
+    case PowerAction::PowerOff: return ErrorKey::CannotShutDown;
+    case PowerAction::Reboot: return ErrorKey::CannotRestart;
+    case PowerAction::Suspend: return ErrorKey::CannotSuspend;
     }
-    return {};
+    return ErrorKey::CannotShutDown;
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ LoginManager::LoginManager(QDBusConnection bus) : bus_(std::move(bus)) {}
 // The call waits in a local event loop that leaves out user input: the windows keep painting
 // while logind (or the user, at the authentication agent) answers, and no other command starts.
 QDBusMessage LoginManager::call(const QString &path, const QString &interface, const QString &method,
-                                const QVariantList &arguments, const QString &what, int timeoutMs) {
+                                const QVariantList &arguments, ErrorKey what, int timeoutMs) {
     if (!bus_.isConnected())
-        throw Error(what + QStringLiteral(" The system bus cannot be reached (%1).").arg(bus_.lastError().message()));
+        throw Error(ErrorKey::WithReason, Error(what), Error(ErrorKey::NoSystemBus, bus_.lastError().message()));
     QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), path, interface, method);
     message.setArguments(arguments);
     message.setInteractiveAuthorizationAllowed(true);
@@ -62,13 +62,13 @@ QDBusMessage LoginManager::call(const QString &path, const QString &interface, c
         QString reason = reply.errorMessage();
         if (reason.isEmpty())
             reason = reply.errorName();
-        throw Error(what + u' ' + reason);
+        throw Error(ErrorKey::WithReason, Error(what), reason);
     }
     return reply;
 }
 
 void LoginManager::checkAllowed(PowerAction action) {
-    const QString what = describe(action);
+    const ErrorKey what = describe(action);
     const QDBusMessage reply = call(QString::fromLatin1(kPath), QString::fromLatin1(kManager),
                                     QStringLiteral("Can") + QLatin1String(methodOf(action)), {}, what,
                                     kQuestionTimeoutMs);
@@ -78,8 +78,8 @@ void LoginManager::checkAllowed(PowerAction action) {
     if (answer == QLatin1String("yes") || answer == QLatin1String("challenge"))
         return;
     if (answer == QLatin1String("no"))
-        throw Error(what + QStringLiteral(" This user is not allowed to do it."));
-    throw Error(what + QStringLiteral(" The system does not offer it."));
+        throw Error(ErrorKey::WithReason, Error(what), Error(ErrorKey::UserNotAllowed));
+    throw Error(ErrorKey::WithReason, Error(what), Error(ErrorKey::SystemDoesNotOffer));
 }
 
 void LoginManager::request(PowerAction action) {
@@ -92,19 +92,19 @@ QString LoginManager::sessionPath() {
     if (id.isEmpty())
         id = QStringLiteral("auto");
     const QDBusMessage reply = call(QString::fromLatin1(kPath), QString::fromLatin1(kManager), QStringLiteral("GetSession"),
-                                    {id}, QStringLiteral("The session cannot be ended."), kQuestionTimeoutMs);
+                                    {id}, ErrorKey::CannotEndSession, kQuestionTimeoutMs);
     const QString path = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
     if (path.isEmpty())
-        throw Error(QStringLiteral("The session cannot be ended. The login manager names no session of this program."));
+        throw Error(ErrorKey::NoSession);
     // The session is there to be ended.
     call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-         {QString::fromLatin1(kSession), QStringLiteral("Id")}, QStringLiteral("The session cannot be ended."),
+         {QString::fromLatin1(kSession), QStringLiteral("Id")}, ErrorKey::CannotEndSession,
          kQuestionTimeoutMs);
     return path;
 }
 
 void LoginManager::terminateSession(const QString &path) {
-    call(path, QString::fromLatin1(kSession), QStringLiteral("Terminate"), {}, QStringLiteral("The session cannot be ended."),
+    call(path, QString::fromLatin1(kSession), QStringLiteral("Terminate"), {}, ErrorKey::CannotEndSession,
          kRequestTimeoutMs);
 }
 

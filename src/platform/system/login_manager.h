@@ -5,6 +5,8 @@
 // hold inhibitor locks are respected. A request that logind refuses or that cannot reach it
 // throws ru4::Error with logind's reason.
 
+#include "platform/error/error.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <QVariantList>
@@ -37,7 +39,7 @@ public:
 
 private:
     QDBusMessage call(const QString &path, const QString &interface, const QString &method,
-                      const QVariantList &arguments, const QString &what, int timeoutMs);
+                      const QVariantList &arguments, ErrorKey what, int timeoutMs);
 
     QDBusConnection bus_;
 };

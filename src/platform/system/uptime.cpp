@@ -11,7 +11,7 @@ namespace ru4::sys {
 qint64 millisecondsSinceBoot() {
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
-        throw Error(QStringLiteral("The time since start cannot be read (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw Error(ErrorKey::Uptime, QString::fromLocal8Bit(std::strerror(errno)));
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 

@@ -32,13 +32,13 @@ int collectXError(Display *, XErrorEvent *event) {
 
 class XConnection {
 public:
-    explicit XConnection(const QString &what) : what_(what) {
+    explicit XConnection(ErrorKey what) : what_(what) {
         display_ = XOpenDisplay(nullptr);
         if (!display_) {
             const QByteArray name = qgetenv("DISPLAY");
-            throw Error(what + (name.isEmpty() ? QStringLiteral(" There is no X server (DISPLAY is not set).")
-                                               : QStringLiteral(" The X server \"%1\" cannot be reached.")
-                                                     .arg(QString::fromLocal8Bit(name))));
+            throw Error(ErrorKey::WithReason, Error(what),
+                        name.isEmpty() ? Error(ErrorKey::NoXServer)
+                                       : Error(ErrorKey::XServerUnreachable, QString::fromLocal8Bit(name)));
         }
         lastXError = 0;
         previous_ = XSetErrorHandler(collectXError);
@@ -59,12 +59,12 @@ public:
             char text[256] = {};
             XGetErrorText(display_, lastXError, text, sizeof text);
             lastXError = 0;
-            throw Error(what_ + QStringLiteral(" The X server refused it (%1).").arg(QString::fromLocal8Bit(text)));
+            throw Error(ErrorKey::WithReason, Error(what_), Error(ErrorKey::XServerRefused, QString::fromLocal8Bit(text)));
         }
     }
 
 private:
-    QString what_;
+    ErrorKey what_;
     Display *display_ = nullptr;
     XErrorHandler previous_ = nullptr;
 };
@@ -94,7 +94,7 @@ bool setDesktopMonitorPower(MonitorPower power) {
 
 // GNOME keeps the hand of the mouse as a setting of its own and applies it to every pointing
 // device; swapping the X server's buttons as well would swap them back.
-bool setDesktopMouseLeftHanded(bool leftHanded, const QString &what) {
+bool setDesktopMouseLeftHanded(bool leftHanded, ErrorKey what) {
     if (!useDesktopService || !qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME")))
         return false;
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
@@ -119,7 +119,8 @@ bool setDesktopMouseLeftHanded(bool leftHanded, const QString &what) {
     if (!run({QStringLiteral("set"), schema, QStringLiteral("left-handed"),
               leftHanded ? QStringLiteral("true") : QStringLiteral("false")},
              &errors))
-        throw Error(what + u' ' + (errors.isEmpty() ? QStringLiteral("The desktop's setting cannot be written.") : errors));
+        throw Error(ErrorKey::WithReason, Error(what),
+                    errors.isEmpty() ? ErrorArgument(Error(ErrorKey::DesktopSettingUnwritable)) : ErrorArgument(errors));
     return true;
 }
 
@@ -130,12 +131,11 @@ void setUseDesktopDisplayService(bool use) { useDesktopService = use; }
 void setMonitorPower(MonitorPower power) {
     if (setDesktopMonitorPower(power))
         return;
-    const QString what = power == MonitorPower::On ? QStringLiteral("The monitor cannot be switched on.")
-                                                   : QStringLiteral("The monitor cannot be switched off.");
+    const ErrorKey what = power == MonitorPower::On ? ErrorKey::MonitorOn : ErrorKey::MonitorOff;
     XConnection x(what);
     int event = 0, error = 0;
     if (!DPMSQueryExtension(x.display(), &event, &error) || !DPMSCapable(x.display()))
-        throw Error(what + QStringLiteral(" The X server offers no monitor power control (DPMS)."));
+        throw Error(ErrorKey::WithReason, Error(what), Error(ErrorKey::NoDpms));
     CARD16 level = 0;
     BOOL enabled = False;
     DPMSInfo(x.display(), &level, &enabled);
@@ -148,8 +148,7 @@ void setMonitorPower(MonitorPower power) {
 }
 
 void setScreenSaverActive(bool active) {
-    XConnection x(active ? QStringLiteral("The screen saver cannot be switched on.")
-                         : QStringLiteral("The screen saver cannot be switched off."));
+    XConnection x(active ? ErrorKey::ScreenSaverOn : ErrorKey::ScreenSaverOff);
     int timeout = 0, interval = 0, blanking = 0, exposures = 0;
     XGetScreenSaver(x.display(), &timeout, &interval, &blanking, &exposures);
     if (!active)
@@ -160,19 +159,19 @@ void setScreenSaverActive(bool active) {
 }
 
 void setMouseLeftHanded(bool leftHanded) {
-    const QString what = QStringLiteral("The mouse buttons cannot be set.");
+    const ErrorKey what = ErrorKey::MouseButtons;
     if (setDesktopMouseLeftHanded(leftHanded, what))
         return;
     XConnection x(what);
     unsigned char map[256] = {};
     const int count = XGetPointerMapping(x.display(), map, sizeof map);
     if (count < 3)
-        throw Error(what + QStringLiteral(" The pointer has fewer than three buttons."));
+        throw Error(ErrorKey::WithReason, Error(what), Error(ErrorKey::FewButtons));
     map[0] = leftHanded ? 3 : 1;
     map[2] = leftHanded ? 1 : 3;
     // The server refuses a new mapping while one of the buttons it changes is held down.
     if (XSetPointerMapping(x.display(), map, count) == MappingBusy)
-        throw Error(what + QStringLiteral(" A mouse button is held down."));
+        throw Error(ErrorKey::WithReason, Error(what), Error(ErrorKey::ButtonHeld));
     x.sync();
 }
 

@@ -23,7 +23,7 @@ bool CommandGuard::run(const std::function<void()> &command) {
         command();
         return true;
     } catch (const Error &e) {
-        message = e.message();
+        message = errorText_ ? errorText_(e) : e.message();
     } catch (const std::exception &e) {
         message = QString::fromLocal8Bit(e.what());
     }

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace ru4 {
 
+class Error;
 class Prompts;
 
 class CommandGuard {
@@ -34,10 +35,15 @@ public:
 
     void setCaption(const QString &caption) { caption_ = caption; }
 
+    // How an error is put into words when shown: the window's language gives the text of its
+    // key. Without it the error's English text is shown.
+    void setErrorText(std::function<QString(const Error &)> errorText) { errorText_ = std::move(errorText); }
+
 private:
     Prompts &prompts_;
     QWidget *parent_;
     QString caption_;
+    std::function<QString(const Error &)> errorText_;
     int depth_ = 0;
 };
 
