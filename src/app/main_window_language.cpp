@@ -26,6 +26,8 @@ QString TForm1::startLanguageName(const QString &stored) const {
 void TForm1::jazyky(const QString &languageName) {
     languageSource_ = i18n::openLanguageFile(paths_.languageFile(languageName));
     i18n::applyWindowTexts(this, i18n::TextWindow::Main, languageSource_.get(), &messages_);
+    if (QAction *color = item(QStringLiteral("ColorBtn")))
+        color->setStatusTip(i18n::messageText(languageSource_.get(), "barvanapoveda"));
     // Tool windows are created with the main window, before start-up reads the language.
     for (const auto &[window, texts] : textWindows_)
         if (window)

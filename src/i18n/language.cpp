@@ -34,6 +34,7 @@ void setElementText(QObject *element, int index, const QString &text) {
     if (auto *action = qobject_cast<QAction *>(element)) {
         action->setText(text);
         action->setIconText(text);
+        action->setToolTip(QString());  // a tool bar button's tip is its text in this language
         return;
     }
     if (auto *tree = qobject_cast<QTreeWidget *>(element)) {

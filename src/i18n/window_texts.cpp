@@ -688,6 +688,7 @@ constexpr TextKey kMessageKeys[] = {
     {"vsechnysoubory", "Všechny soubory (*.*)|*", {}},
     {"prochazetdlg", "Procházet", {}},
     {"kalkulackachyba", "Chyba", {}},
+    {"barvanapoveda", "Obarví výběr zvolenou barvou", {}},
     {"aktualizacenenastavena",
      "Není nastaven server aktualizací, převaděče nelze stáhnout. Zapište jeho adresu do souboru "
      "nastavení, do oddílu [NASTAVENI] jako aktualizace=https://adresa.serveru. Soubor nastavení:",

@@ -493,9 +493,14 @@ TEST(Languages, ChoosingEnglishAppliesAtOnceAndIsStoredAtShutDown) {
     QFile::copy(QStringLiteral(RU4_SOURCE_DIR "/data/jazyky/gb.ini"), f.dir.file("jazyky/gb.ini"));
     TForm1 &form = f.start();
     click(f.item("Noveokno1"));
+    // Tool bar tips speak the language too.
+    EXPECT_EQ(f.item("BoldBtn")->toolTip(), QStringLiteral("tučné písmo"));
+    EXPECT_EQ(f.item("ColorBtn")->statusTip(), QStringLiteral("Obarví výběr zvolenou barvou"));
     click(f.item("Anglicky1"));
     EXPECT_EQ(form.languageName(), "gb.ini");
     EXPECT_NE(form.menu("Soubor1")->title(), "soubor");
+    EXPECT_EQ(f.item("BoldBtn")->toolTip(), "Bold");
+    EXPECT_EQ(f.item("ColorBtn")->statusTip(), "Formats the selection with a colour");
     // An old untitled tab keeps its Czech title and is no longer taken as untitled.
     EXPECT_FALSE(f.tabs().isUntitled(f.tabs().activeTab()));
     f.prompts.answerBox(MessageAnswer::No);  // the new tab is not saved
