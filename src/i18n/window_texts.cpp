@@ -689,6 +689,7 @@ constexpr TextKey kMessageKeys[] = {
     {"prochazetdlg", "Procházet", {}},
     {"kalkulackachyba", "Chyba", {}},
     {"barvanapoveda", "Obarví výběr zvolenou barvou", {}},
+    {"stranahint", "strana %1", {}},
     {"aktualizacenenastavena",
      "Není nastaven server aktualizací, převaděče nelze stáhnout. Zapište jeho adresu do souboru "
      "nastavení, do oddílu [NASTAVENI] jako aktualizace=https://adresa.serveru. Soubor nastavení:",

@@ -22,7 +22,8 @@ PreviewControl::PreviewControl(QWidget *parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this] {
-        hint_ = QStringLiteral("Page %1").arg(topRow() * layoutCols_ + 1);
+        const int page = topRow() * layoutCols_ + 1;
+        hint_ = pageHint_ ? pageHint_(page) : QString::number(page);
         QToolTip::showText(QCursor::pos(), hint_, this);
     });
     relayout();

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <functional>
 #include <vector>
 
 namespace ru4 {
@@ -61,8 +62,10 @@ public:
     int colsLaidOut() const { return layoutCols_; }
     int visibleRows() const;
     int topRow() const;
-    // The hint shown while the scroll bar is dragged ("Page %d").
+    // The hint shown while the scroll bar is dragged, made of the top page's number by the
+    // window's language ("strana 3").
     QString scrollHint() const { return hint_; }
+    void setPageHint(std::function<QString(int page)> hint) { pageHint_ = std::move(hint); }
     // The rectangle page `index` occupies in the viewport (empty when it has none).
     QRect pageRect(int index) const;
 
@@ -94,6 +97,7 @@ private:
     QSize pagePx_;  // a page on screen
     QHash<int, QPixmap> cache_;
     QString hint_;
+    std::function<QString(int)> pageHint_;
 };
 
 }  // namespace ru4

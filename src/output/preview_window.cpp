@@ -2,6 +2,7 @@
 
 #include "documents/document_tabs.h"
 #include "documents/workspace.h"
+#include "i18n/language.h"
 #include "i18n/window_texts.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/command_guard.h"
@@ -78,6 +79,8 @@ void TForm6::buildControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     preview_ = new PreviewControl(this);
+    preview_->setPageHint(
+        [this](int page) { return i18n::messageText(ws_.languageSource(), "stranahint").arg(page); });
     layout->addWidget(preview_, 1);
 
     pnlBottom_ = new QWidget(this);

@@ -64,6 +64,21 @@ TEST(PreviewWindow, IsCreatedHiddenWithItsControlsAndTexts) {
     EXPECT_EQ(f.preview()->selectedPage(), -1);
 }
 
+TEST(PreviewWindow, TheScrollHintNamesTheTopPageInTheLanguage) {
+    OutputFixture f;
+    f.start();
+    f.newDocument();
+    QTextCursor(f.editor()->document()).insertText(manyLines(400));
+    click(f.item("Nahled1"));
+    PreviewControl *preview = f.preview();
+    ASSERT_GT(preview->pageCount(), 2);
+    QScrollBar *bar = preview->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    emit bar->sliderMoved(bar->maximum());
+    EXPECT_EQ(preview->scrollHint(), QStringLiteral("strana %1").arg(preview->topRow() * preview->colsLaidOut() + 1));
+    EXPECT_NE(preview->scrollHint(), QStringLiteral("strana 1"));
+}
+
 TEST(PreviewWindow, SameDocumentPreviewedTwiceShowsItsOwnPagesOnce) {
     OutputFixture f;
     const QString path = f.dir.write("plain.txt", manyLines(150).toUtf8());
