@@ -24,8 +24,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -158,6 +161,29 @@ ProbeFigures probe(const char *mode, const QString &path, bool toIdle = false) {
     return f;
 }
 
+// Adds one run's figures to a sum: times add up, the peak memory is the highest seen.
+void add(ProbeFigures &sum, const ProbeFigures &run) {
+    sum.ms += run.ms;
+    sum.peakMb = std::max(sum.peakMb, run.peakMb);
+}
+
+// Mean time and peak memory of each side, and each side's ratios to the base ("<name>_x" for
+// time, "<name>_mem_x" for memory).
+void reportAgainst(benchmark::State &state, const char *baseName, const ProbeFigures &base,
+                   std::initializer_list<std::pair<const char *, const ProbeFigures &>> sides) {
+    const double n = static_cast<double>(state.iterations());
+    const std::string b = baseName;
+    state.counters[b + "_ms"] = base.ms / n;
+    state.counters[b + "_peak_MB"] = base.peakMb;
+    for (const auto &[name, side] : sides) {
+        const std::string s = name;
+        state.counters[s + "_ms"] = side.ms / n;
+        state.counters[s + "_x"] = side.ms / base.ms;
+        state.counters[s + "_peak_MB"] = side.peakMb;
+        state.counters[s + "_mem_x"] = side.peakMb / base.peakMb;
+    }
+}
+
 // The 50 MB plain text opened by the editor (as a dropped file) and by the main window (as a
 // handed-over path, status bar counts included) against Qt's bare QTextEdit::setPlainText of
 // the same text, each in a process of its own, shown and painted once. Ratios of time and of
@@ -171,22 +197,9 @@ void openAgainstBareWidget(benchmark::State &state, const QString &path) {
             state.SkipWithError("open_probe failed or the figures disagree");
             return;
         }
-        bare.ms += b.ms, plain.ms += p.ms, window.ms += w.ms;
-        bare.peakMb = std::max(bare.peakMb, b.peakMb);
-        plain.peakMb = std::max(plain.peakMb, p.peakMb);
-        window.peakMb = std::max(window.peakMb, w.peakMb);
+        add(bare, b), add(plain, p), add(window, w);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bare.ms / n;
-    state.counters["editor_ms"] = plain.ms / n;
-    state.counters["window_ms"] = window.ms / n;
-    state.counters["editor_x"] = plain.ms / bare.ms;
-    state.counters["window_x"] = window.ms / bare.ms;
-    state.counters["bare_peak_MB"] = bare.peakMb;
-    state.counters["editor_peak_MB"] = plain.peakMb;
-    state.counters["window_peak_MB"] = window.peakMb;
-    state.counters["editor_mem_x"] = plain.peakMb / bare.peakMb;
-    state.counters["window_mem_x"] = window.peakMb / bare.peakMb;
+    reportAgainst(state, "bare", bare, {{"editor", plain}, {"window", window}});
 }
 
 void BM_OpenPlainAgainstBareWidget(benchmark::State &state) { openAgainstBareWidget(state, fixtures().plainPath); }
@@ -205,22 +218,9 @@ void BM_OpenPlainToIdleAgainstLineWidget(benchmark::State &state) {
             state.SkipWithError("open_probe failed or the figures disagree");
             return;
         }
-        lines.ms += l.ms, bare.ms += b.ms, editor.ms += e.ms;
-        lines.peakMb = std::max(lines.peakMb, l.peakMb);
-        bare.peakMb = std::max(bare.peakMb, b.peakMb);
-        editor.peakMb = std::max(editor.peakMb, e.peakMb);
+        add(lines, l), add(bare, b), add(editor, e);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["lines_ms"] = lines.ms / n;
-    state.counters["bare_ms"] = bare.ms / n;
-    state.counters["editor_ms"] = editor.ms / n;
-    state.counters["editor_x"] = editor.ms / lines.ms;
-    state.counters["bare_x"] = bare.ms / lines.ms;
-    state.counters["lines_peak_MB"] = lines.peakMb;
-    state.counters["bare_peak_MB"] = bare.peakMb;
-    state.counters["editor_peak_MB"] = editor.peakMb;
-    state.counters["editor_mem_x"] = editor.peakMb / lines.peakMb;
-    state.counters["bare_mem_x"] = bare.peakMb / lines.peakMb;
+    reportAgainst(state, "lines", lines, {{"editor", editor}, {"bare", bare}});
 }
 void BM_OpenUtf8PlainAgainstBareWidget(benchmark::State &state) { openAgainstBareWidget(state, fixtures().utf8Path); }
 

@@ -212,7 +212,9 @@ QString numberText(int n, char style) {
     return style == 'R' ? out.toUpper() : out;
 }
 
-void copyResources(const QTextDocument &source, QTextDocument &copy) {
+}  // namespace
+
+void copyPictures(const QTextDocument &source, QTextDocument &copy) {
     for (QTextBlock b = copy.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
@@ -224,8 +226,6 @@ void copyResources(const QTextDocument &source, QTextDocument &copy) {
                 copy.addResource(QTextDocument::ImageResource, url, res);
         }
 }
-
-}  // namespace
 
 struct PageHeaders::Story {
     std::shared_ptr<QTextDocument> doc;
@@ -445,7 +445,7 @@ int PageHeaders::pageNumber(int index) const {
 
 std::unique_ptr<QTextDocument> PageHeaders::fill(const Story &story, int index) const {
     std::unique_ptr<QTextDocument> doc(story.doc->clone());
-    copyResources(*story.doc, *doc);
+    copyPictures(*story.doc, *doc);
     const int section = index < static_cast<int>(pageSection_.size()) ? pageSection_[index] : 0;
     for (auto it = story.fields.rbegin(); it != story.fields.rend(); ++it) {
         int value = pageNumber(index);

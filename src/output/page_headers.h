@@ -20,6 +20,10 @@ class QTextDocument;
 
 namespace ru4 {
 
+// Copies the pictures that the copy's image formats name from the source's resources (a clone of a
+// document shares its text but not its pictures).
+void copyPictures(const QTextDocument &source, QTextDocument &copy);
+
 class PageHeaders {
 public:
     // Reads the sections of `source`; a document without section settings is one section.

@@ -22,20 +22,6 @@ namespace {
 constexpr qreal kUnitsPerInch = 96.0;
 constexpr int kMaxPictureDpi = 600;
 
-// Copies the pictures that the copy's image formats name from the source's resources.
-void copyPictures(const QTextDocument &source, QTextDocument &copy) {
-    for (QTextBlock b = copy.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QUrl url(f.toImageFormat().name());
-            const QVariant res = source.resource(QTextDocument::ImageResource, url);
-            if (res.isValid())
-                copy.addResource(QTextDocument::ImageResource, url, res);
-        }
-}
-
 }  // namespace
 
 PageDevice PageDevice::fromPrinter(const QPrinter &printer) {
