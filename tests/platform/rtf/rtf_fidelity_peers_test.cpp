@@ -47,6 +47,19 @@ QString read(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// Our save, read back and saved again, is written the same.
+void expectSavedTheSameAgain(const QByteArray &saved) {
+    QTextDocument again;
+    ru4::rtf::load(&again, saved);
+    EXPECT_EQ(ru4::rtf::save(&again), saved);
+}
+
+// Our saved RTF as LibreOffice reads it, in flat ODF; empty when it could not convert it.
+QString officeXmlOf(const ru4::test::TempFolder &tmp, const QByteArray &saved) {
+    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
+    return convert(tmp, {ours}, QStringLiteral("fodt")) ? read(tmp.file(QStringLiteral("out/ours.fodt"))) : QString();
+}
+
 // The text of every element `tag` of the flat ODF document, tags taken out.
 QString textOf(const QString &xml, const QString &tag) {
     QStringList parts;
@@ -124,14 +137,11 @@ TEST(RtfFidelityPeers, SectionBreaksRightAfterATableSurviveOurSave) {
     const QByteArray saved = ru4::rtf::save(&doc);
     EXPECT_EQ(saved.count(QByteArrayLiteral("\\sect\r\n")) + saved.count(QByteArrayLiteral("\\sect ")), 2) << saved.constData();
     // Read back, the document is written the same again.
-    QTextDocument again;
-    ru4::rtf::load(&again, saved);
-    EXPECT_EQ(ru4::rtf::save(&again), saved);
+    expectSavedTheSameAgain(saved);
     if (!haveLibreOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
-    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
-    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
-    const QString xml = read(tmp.file(QStringLiteral("out/ours.fodt")));
+    const QString xml = officeXmlOf(tmp, saved);
+    ASSERT_FALSE(xml.isEmpty()) << "LibreOffice could not read our save";
     // Three sections, each table between the section it ends and the next one (LibreOffice puts
     // tables beside its sections).
     QList<qsizetype> starts;
@@ -173,14 +183,11 @@ TEST(RtfFidelityPeers, TextOfGroupedShapesIsShownAndTheGroupKeptWhole) {
     EXPECT_EQ(saved.count("\\shpgrp"), 1) << saved.constData();
     EXPECT_EQ(saved.count("Prav\\'fd sloupec"), 1) << saved.constData();
     EXPECT_EQ(saved.count("\\shptxt"), 2);
-    QTextDocument again;
-    ru4::rtf::load(&again, saved);
-    EXPECT_EQ(ru4::rtf::save(&again), saved);
+    expectSavedTheSameAgain(saved);
     if (!haveLibreOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
-    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
-    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
-    const QString xml = read(tmp.file(QStringLiteral("out/ours.fodt")));
+    const QString xml = officeXmlOf(tmp, saved);
+    ASSERT_FALSE(xml.isEmpty()) << "LibreOffice could not read our save";
     const QString group = textOf(xml, QStringLiteral("draw:g"));
     EXPECT_TRUE(group.contains(QStringLiteral("Lev\u00fd sloupec"))) << xml.toStdString();
     EXPECT_TRUE(group.contains(QStringLiteral("Prav\u00fd sloupec s pokra\u010dov\u00e1n\u00edm.")));
@@ -205,14 +212,11 @@ TEST(RtfFidelityPeers, EquationsAndFormFieldsAreShownAndKept) {
     }
     // An object shown as a grey box is the field's result: the field is written once.
     EXPECT_EQ(saved.count("EMBED Package"), 1) << saved.constData();
-    QTextDocument again;
-    ru4::rtf::load(&again, saved);
-    EXPECT_EQ(ru4::rtf::save(&again), saved);
+    expectSavedTheSameAgain(saved);
     if (!haveLibreOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
-    const QString ours = tmp.write(QStringLiteral("ours.rtf"), saved);
-    ASSERT_TRUE(convert(tmp, {ours}, QStringLiteral("fodt")));
-    const QString xml = read(tmp.file(QStringLiteral("out/ours.fodt")));
+    const QString xml = officeXmlOf(tmp, saved);
+    ASSERT_FALSE(xml.isEmpty()) << "LibreOffice could not read our save";
     for (const char *seen : {"field:type=\"vnd.oasis.opendocument.field.FORMTEXT\"",
                              "field:type=\"vnd.oasis.opendocument.field.FORMDROPDOWN\"",
                              "<field:param field:name=\"Dropdown_ListEntry\" field:value=\"Ne\"/>",
