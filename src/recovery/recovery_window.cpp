@@ -4,6 +4,7 @@
 #include "documents/document_kinds.h"
 #include "documents/document_tabs.h"
 #include "documents/workspace.h"
+#include "i18n/language_keys.h"
 #include "platform/error/error.h"
 #include "platform/inifile/inifile.h"
 #include "platform/prompts/prompts.h"
@@ -31,9 +32,6 @@
 namespace ru4::recovery {
 
 namespace {
-
-// The window's texts in the language files (section "OBNOVA"), with the built-in Czech ones.
-const QString kLanguageSection = QStringLiteral("OBNOVA");
 
 QPushButton *button(QWidget *parent, const char *name) {
     auto *b = new QPushButton(parent);
@@ -96,20 +94,20 @@ RecoveryWindow::RecoveryWindow(Workspace &ws, RecoverySubsystem &recovery, std::
 
 RecoveryWindow::~RecoveryWindow() { release(); }
 
-QString RecoveryWindow::text(const char *key, const char *builtIn) const {
-    const QString def = QString::fromUtf8(builtIn);
-    const IniFile *source = ws_.languageSource();
-    return source ? source->readString(kLanguageSection, QString::fromLatin1(key), def) : def;
+// The window's texts in the language files (section "OBNOVA"), with the built-in Czech ones of
+// the program's list of keys.
+QString RecoveryWindow::text(const char *key) const {
+    return i18n::sectionText(ws_.languageSource(), i18n::kRecoverySection, key);
 }
 
 void RecoveryWindow::applyTexts() {
-    setWindowTitle(text("titulek", "Obnovení dokumentů"));
-    label_->setText(text("popis", "Program minule neskončil řádně. Tyto dokumenty nebyly uloženy:"));
-    list_->setHeaderLabels({text("dokument", "Dokument"), text("cas", "Čas"), text("velikost", "Velikost")});
-    restore_->setText(text("obnovit", "Obnovit"));
-    saveAs_->setText(text("ulozitjako", "Uložit jako..."));
-    discard_->setText(text("zahodit", "Zahodit"));
-    later_->setText(text("pozdeji", "Později"));
+    setWindowTitle(text("titulek"));
+    label_->setText(text("popis"));
+    list_->setHeaderLabels({text("dokument"), text("cas"), text("velikost")});
+    restore_->setText(text("obnovit"));
+    saveAs_->setText(text("ulozitjako"));
+    discard_->setText(text("zahodit"));
+    later_->setText(text("pozdeji"));
 }
 
 void RecoveryWindow::fillList() {
@@ -238,7 +236,7 @@ void RecoveryWindow::DiscardClick() {
     QStringList names;
     for (int row : rows)
         names << copies_[size_t(row)].header.name;
-    const QString question = text("zahoditotazka", "Zahodit neuložené změny těchto dokumentů?") + QStringLiteral("\n\n") +
+    const QString question = text("zahoditotazka") + QStringLiteral("\n\n") +
                              names.join(u'\n');
     if (ws_.prompts().messageBox(this, windowTitle(), question, MessageIcon::Question, MessageButtons::YesNo) !=
         MessageAnswer::Yes)

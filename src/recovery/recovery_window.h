@@ -53,7 +53,7 @@ private:
     void removeRows(QList<int> rows);
     void fillList();
     void applyTexts();
-    QString text(const char *key, const char *builtIn) const;
+    QString text(const char *key) const;
     // Lets go of the sessions (removing the folders that hold no copy any more).
     void release();
 
